@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include "platform/BuildTreeData.h"
+
 #include <system_error>
 
 namespace tl {
@@ -21,7 +23,7 @@ const Resources& programResources()
         std::error_code error;
         const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
         if (!error) folders.push_back(executable.parent_path().parent_path() / "share" / "tidelumine");
-        folders.emplace_back(TIDELUMINE_BUILD_RESOURCE_DIR);
+        if (auto folder = buildTreeDataFolder()) folders.push_back(std::move(*folder));
         return FolderResources(std::move(folders));
     }();
     return resources;

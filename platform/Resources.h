@@ -28,7 +28,7 @@ private:
     std::vector<std::filesystem::path> folders_;
 };
 
-// The installed share folder next to the running program, then the build tree's copy.
+// The installed share folder next to the running program, then the build tree's copy in the tests.
 const Resources& programResources();
 
 } // namespace tl

@@ -1,5 +1,7 @@
 #include "engine/upscale/ModelLocation.h"
 
+#include "platform/BuildTreeData.h"
+
 namespace tl {
 
 std::vector<std::filesystem::path> upscaleModelCandidates()
@@ -11,7 +13,7 @@ std::vector<std::filesystem::path> upscaleModelCandidates()
         candidates.push_back(
             executable.parent_path() / ".." / "share" / "tidelumine" / "models" / upscaleModelFileName);
     }
-    candidates.push_back(std::filesystem::path(TIDELUMINE_BUILD_MODEL_DIR) / upscaleModelFileName);
+    if (const auto folder = buildTreeDataFolder()) candidates.push_back(*folder / "models" / upscaleModelFileName);
     return candidates;
 }
 
