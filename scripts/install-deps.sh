@@ -12,7 +12,7 @@ packages=(
   libheif-examples libimage-exiftool-perl libplist-utils
   libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth qt6-qpa-plugins qt6-image-formats-plugins shared-mime-info
-  desktop-file-utils locales
+  desktop-file-utils appstream locales
   plasma-workspace-wallpapers
   libglib2.0-dev libgnome-bg-4-dev gsettings-desktop-schemas dconf-gsettings-backend qt6-declarative-dev libxml2-utils
 )
