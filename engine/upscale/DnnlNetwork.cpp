@@ -1,5 +1,7 @@
 #include "engine/upscale/DnnlNetwork.h"
 
+#include "engine/upscale/OpenMpDefaults.h"
+
 #include <omp.h>
 #include <oneapi/dnnl/dnnl.hpp>
 #include <opencv2/core.hpp>
@@ -92,6 +94,21 @@ public:
 private:
     int previous_;
 };
+
+void chooseOpenMpSettings(int, char** arguments, char** environment)
+{
+    chooseOpenMpDefaults(arguments, environment);
+}
+
+[[gnu::constructor]] void forgetOpenMpSettings()
+{
+    forgetOpenMpDefaults();
+}
+
+// Every program that links the network chooses OpenMP's settings before any library has started:
+// only a program's pre-initialisation runs that early. Its constructors run after every library's.
+[[gnu::used, gnu::section(".preinit_array")]] void (*chooseOpenMpSettingsFirst)(int, char**, char**)
+    = chooseOpenMpSettings;
 
 } // namespace
 
