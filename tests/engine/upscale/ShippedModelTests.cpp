@@ -1,5 +1,6 @@
 #include "bench/upscale/OpenCvDnnTile.h"
 #include "engine/upscale/CoreMLUpscaleTool.h"
+#include "engine/upscale/DnnlNetwork.h"
 #include "engine/upscale/ModelLocation.h"
 #include "tests/engine/upscale/UpscaleTestSupport.h"
 
@@ -9,11 +10,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <pthread.h>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tl {
 namespace {
@@ -28,6 +37,32 @@ std::chrono::nanoseconds processorTime(std::thread& thread)
     timespec spent {};
     if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &spent) != 0) return {};
     return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
+// OpenCV's dnn over a copy of the shipped model that declares a 128x128 input and four times that
+// output. OpenCV's importer fixes every shape from the declared input, so it runs only the size a
+// model declares. Each side is a one-field message of its own, and 512 and 128 take two bytes each
+// as varints, as do 2048 and 512: the copy differs from the model in those bytes alone.
+std::optional<bench::OpenCvDnnTile> openCvDnnOfSmallerInput()
+{
+    const auto sides = [](std::uint8_t high) {
+        return std::string { 0x0a, 3, 8, static_cast<char>(0x80), static_cast<char>(high), 0x0a, 3, 8,
+            static_cast<char>(0x80), static_cast<char>(high) };
+    };
+    std::ifstream input(*findUpscaleModel(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    // 512 = 0x80 0x04, 128 = 0x80 0x01, 2048 = 0x80 0x10.
+    for (const auto& [from, to] : { std::pair { sides(0x04), sides(0x01) }, std::pair { sides(0x10), sides(0x04) } }) {
+        const auto at = bytes.find(from);
+        if (at == std::string::npos || bytes.find(from, at + 1) != std::string::npos) return std::nullopt;
+        bytes.replace(at, from.size(), to);
+    }
+    const auto copy = std::filesystem::temp_directory_path()
+        / ("tidelumine-shipped-model-128-" + std::to_string(getpid()) + ".onnx");
+    std::ofstream(copy, std::ios::binary) << bytes;
+    auto loaded = bench::OpenCvDnnTile::load(copy);
+    std::filesystem::remove(copy);
+    return loaded;
 }
 
 double bandMean(const cv::Mat& image, int firstColumn)
@@ -64,21 +99,47 @@ TEST(ShippedModelTest, LoadsAndUpscalesAPhotographWithoutVisibleTileSeams)
     EXPECT_NEAR(cv::mean(grey)[0], cv::mean(referenceGrey)[0], 2.0);
 }
 
-// The network's own runtime against OpenCV's dnn module, the earlier path, on one photograph tile:
-// float rounding may move a pixel by one level, never more, and the picture as a whole not at all.
+// The network's own runtime against OpenCV's dnn module, the earlier path, with the shipped model on
+// a 128x128 piece of a photograph: every layer a tile goes through, at a sixteenth of a tile's cost.
+// Float rounding may move a pixel by one level, never more, and the picture as a whole not at all.
 TEST(ShippedModelTest, PaintsWhatOpenCvDnnPaintsOnAPhotograph)
 {
     const cv::Mat source = cv::imread(photograph, cv::IMREAD_COLOR);
     if (source.empty()) GTEST_SKIP() << "photograph not installed: " << photograph;
-    const auto model = RealESRGAN512::loadShipped();
-    ASSERT_TRUE(model) << model.error().description();
-    auto reference = bench::OpenCvDnnTile::load(*findUpscaleModel());
-    ASSERT_TRUE(reference);
-    const cv::Mat tile = source(cv::Rect(1200, 500, RealESRGAN512::inputSize, RealESRGAN512::inputSize)).clone();
+    ASSERT_TRUE(findUpscaleModel());
+    const auto graph = readOnnxGraph(*findUpscaleModel());
+    ASSERT_TRUE(graph);
+    constexpr int side = 128;
+    const auto plan = planNetwork(*graph, { 3, side, side });
+    ASSERT_TRUE(plan);
+    const auto network = DnnlNetwork::compile(*graph, *plan);
+    ASSERT_TRUE(network);
+    auto reference = openCvDnnOfSmallerInput();
+    ASSERT_TRUE(reference) << "the model's input and output sizes were not found once each";
+    const cv::Mat piece = source(cv::Rect(1200, 500, side, side)).clone();
 
-    cv::Mat painted(RealESRGAN512::outputSize, RealESRGAN512::outputSize, CV_8UC3, cv::Scalar::all(0));
-    ASSERT_TRUE(model.value()->upscaleTile(tile, painted));
-    const cv::Mat expected = reference->upscale(tile);
+    // The planar RGB values in [0, 1] the upscaler gives the network, and its output painted back as BGR.
+    cv::Mat values;
+    piece.convertTo(values, CV_32F, 1.0 / 255.0);
+    std::vector<cv::Mat> planes;
+    cv::split(values, planes);
+    std::vector<float> input;
+    for (const int channel : { 2, 1, 0 })
+        input.insert(input.end(), planes[static_cast<std::size_t>(channel)].begin<float>(),
+            planes[static_cast<std::size_t>(channel)].end<float>());
+    const float* output = network->run(input.data());
+    ASSERT_TRUE(output);
+    const cv::Size outputSize(side * 4, side * 4);
+    std::vector<cv::Mat> bgr(3);
+    for (int channel = 0; channel < 3; ++channel) {
+        const cv::Mat plane(outputSize, CV_32F,
+            const_cast<float*>(
+                output + static_cast<std::size_t>(2 - channel) * static_cast<std::size_t>(outputSize.area())));
+        plane.convertTo(bgr[static_cast<std::size_t>(channel)], CV_8U, 255.0);
+    }
+    cv::Mat painted;
+    cv::merge(bgr, painted);
+    const cv::Mat expected = reference->upscale(piece);
     ASSERT_EQ(expected.size(), painted.size());
 
     EXPECT_LE(cv::norm(painted, expected, cv::NORM_INF), 1.0);
