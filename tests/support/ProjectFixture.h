@@ -92,7 +92,7 @@ protected:
     }
 
     // Runs what workers post to the main thread until `done` holds, or until nothing more
-    // arrives for ten seconds.
+    // arrives within the hang limit.
     void runPostedWorkUntil(const std::function<bool()>& done)
     {
         while (!done() && scheduler.waitForWork())
