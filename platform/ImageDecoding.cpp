@@ -15,7 +15,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <optional>
 #include <span>
@@ -178,19 +182,22 @@ cv::Mat decodePreview(const fs::path& path, int maxLongSide)
     return shrinkToFit(decode(path, maxLongSide), maxLongSide);
 }
 
+std::error_code writePngFile(const cv::Mat& pixels, const fs::path& path)
+{
+    if (pixels.empty() || pixels.depth() != CV_8U) return std::make_error_code(std::errc::invalid_argument);
+    return replaceFileThroughTemporary(path, [&](const fs::path& temporary) {
+        const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file < 0) return std::error_code(errno, std::generic_category());
+        const std::error_code encoded = encodePng(pixels, file);
+        const std::error_code closed
+            = ::close(file) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
+        return encoded ? encoded : closed;
+    });
+}
+
 bool writePng(const cv::Mat& pixels, const fs::path& path)
 {
-    if (pixels.empty() || pixels.depth() != CV_8U) return false;
-    const auto error = replaceFileThroughTemporary(path, [&](const fs::path& temporary) {
-        bool written = false;
-        try {
-            written = cv::imwrite(temporary.string(), pixels, { cv::IMWRITE_PNG_COMPRESSION, 1 });
-        } catch (const cv::Exception&) {
-            written = false;
-        }
-        return written ? std::error_code() : std::make_error_code(std::errc::io_error);
-    });
-    return !error;
+    return !writePngFile(pixels, path);
 }
 
 } // namespace tl

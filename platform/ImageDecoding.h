@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace tl {
 
@@ -23,7 +24,10 @@ cv::Mat decodeImageBytes(std::string_view bytes);
 cv::Mat decodePreview(const std::filesystem::path& path, int maxLongSide);
 
 // Writes 8-bit BGR or BGRA pixels as PNG through a temporary file in the same folder and a rename,
-// so nobody ever sees half a file and an existing file is replaced whole. Fast compression.
+// so nobody ever sees half a file and an existing file is replaced whole. Fast compression. The
+// error is the system's own (a full disk, a missing folder); nothing is printed.
+std::error_code writePngFile(const cv::Mat& pixels, const std::filesystem::path& path);
+// The same, only saying whether it worked.
 bool writePng(const cv::Mat& pixels, const std::filesystem::path& path);
 
 } // namespace tl

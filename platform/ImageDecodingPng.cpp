@@ -4,7 +4,10 @@
 #include "platform/ImageExtent.h"
 
 #include <png.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -128,7 +131,87 @@ bool readShrunk(const PngReader& reader, const Layout& layout, std::uint8_t* row
     return true;
 }
 
+// Where the encoder's bytes go, and the system's error when a write failed.
+struct FileSink {
+    int descriptor;
+    int error = 0;
+};
+
+void writeToFile(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<FileSink*>(png_get_io_ptr(png));
+    while (length > 0) {
+        const ssize_t written = ::write(sink->descriptor, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            sink->error = written < 0 ? errno : ENOSPC;
+            png_error(png, "write");
+        }
+        data += written;
+        length -= static_cast<png_size_t>(written);
+    }
+}
+
+void flushNothing(png_structp)
+{
+}
+
+// The writer's two libpng structures, released together.
+class PngWriter {
+public:
+    PngWriter()
+        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning))
+        , info_(png_ ? png_create_info_struct(png_) : nullptr)
+    {
+    }
+    ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_;
+    png_infop info_;
+};
+
+// Only trivially destructible state here, for the long jump as in readHeader.
+bool writeRows(const PngWriter& writer, const cv::Mat& pixels, int colourType)
+{
+    png_structp png = writer.png();
+    png_infop info = writer.info();
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.cols), static_cast<png_uint_32>(pixels.rows), 8, colourType,
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, Z_BEST_SPEED);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (int row = 0; row < pixels.rows; ++row)
+        png_write_row(png, pixels.ptr<png_byte>(row));
+    png_write_end(png, info);
+    return true;
+}
+
 } // namespace
+
+std::error_code encodePng(const cv::Mat& pixels, int descriptor)
+{
+    const int channels = pixels.channels();
+    if (pixels.empty() || pixels.depth() != CV_8U || channels == 2 || channels > 4)
+        return std::make_error_code(std::errc::invalid_argument);
+    const PngWriter writer;
+    if (!writer.png() || !writer.info()) return std::make_error_code(std::errc::not_enough_memory);
+    FileSink sink { descriptor };
+    png_set_write_fn(writer.png(), &sink, writeToFile, flushNothing);
+    const int colourType = channels == 1 ? PNG_COLOR_TYPE_GRAY
+        : channels == 3                  ? PNG_COLOR_TYPE_RGB
+                                         : PNG_COLOR_TYPE_RGB_ALPHA;
+    if (writeRows(writer, pixels, colourType)) return {};
+    return sink.error ? std::error_code(sink.error, std::generic_category())
+                      : std::make_error_code(std::errc::io_error);
+}
 
 bool isPngFile(std::span<const std::uint8_t> file)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <system_error>
 
 namespace tl {
 
@@ -17,5 +18,10 @@ bool isPngFile(std::span<const std::uint8_t> file);
 // its longer side and the full picture is never held. Empty when the file does not decode or its
 // header states a picture too large to decode.
 cv::Mat decodePng(std::span<const std::uint8_t> file, int maxLongSide);
+
+// Encodes 8-bit grey, BGR or BGRA pixels as a PNG with fast compression into the open file
+// `descriptor`. libpng's own messages are never printed: a failure is the error returned, the
+// system's own for a failed write (such as "No space left on device").
+std::error_code encodePng(const cv::Mat& pixels, int descriptor);
 
 } // namespace tl

@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DesktopError fileSystemError(const fs::path& path)
+DesktopError fileSystemError(const fs::path& path, const std::error_code& cause)
 {
-    return { DesktopError::Kind::fileSystem, "Could not write \"" + path.string() + "\"." };
+    return { DesktopError::Kind::fileSystem, "Could not write \"" + path.string() + "\": " + cause.message() + "." };
 }
 
 } // namespace
@@ -53,14 +53,14 @@ std::string folderName(std::string_view name)
 
 Result<cv::Size, DesktopError> writeFullQualityImage(const cv::Mat& pixels, const fs::path& file)
 {
-    if (!writePng(pixels, file)) return fileSystemError(file);
+    if (const auto error = writePngFile(pixels, file)) return fileSystemError(file, error);
     return pixels.size();
 }
 
 Result<void, DesktopError> writeTextFile(const fs::path& file, std::string_view text)
 {
     // Renamed over whatever is there, so a link planted at `file` is replaced, never written through.
-    if (replaceFileWithBytes(file, text)) return fileSystemError(file);
+    if (const auto error = replaceFileWithBytes(file, text)) return fileSystemError(file, error);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/HeifHandles.h"
 #include "platform/ImageDecoding.h"
+#include "platform/ImageDecodingPng.h"
 #include "platform/ImageFileBytes.h"
 #include "platform/ImageFileExtent.h"
 #include "platform/ImageFileProblem.h"
@@ -313,6 +314,32 @@ TEST_F(ImageDecodingTest, WritePngReplacesWholeFilesAndLeavesNoTemporaryFile)
     EXPECT_FALSE(writePng(pixels, scratch.path / "no-such-folder" / "frame.png"));
     EXPECT_FALSE(writePng(cv::Mat(), scratch.path / "empty.png"));
     EXPECT_FALSE(fs::exists(scratch.path / "empty.png"));
+}
+
+TEST_F(ImageDecodingTest, PngWritesKeepEveryLayoutAndSayWhyAFailedWriteFailedWithoutPrinting)
+{
+    for (const int channels : { 1, 3, 4 }) {
+        cv::Mat pixels(9, 13, CV_8UC(channels));
+        cv::randu(pixels, 0, 256);
+        const fs::path target = scratch.path / ("layout-" + std::to_string(channels) + ".png");
+        ASSERT_FALSE(writePngFile(pixels, target)) << channels;
+        const cv::Mat back = cv::imread(target.string(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(back.type(), pixels.type()) << channels;
+        EXPECT_EQ(cv::norm(back, pixels, cv::NORM_INF), 0) << channels;
+    }
+    EXPECT_EQ(writePngFile(cv::Mat(3, 3, CV_8UC3), scratch.path / "no-such-folder" / "frame.png"),
+        std::errc::no_such_file_or_directory);
+
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0) GTEST_SKIP() << "no /dev/full here";
+    cv::Mat noise(256, 256, CV_8UC3);
+    cv::randu(noise, 0, 256);
+    ::testing::internal::CaptureStderr();
+    const std::error_code error = encodePng(noise, full);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ::close(full);
+    EXPECT_EQ(error, std::errc::no_space_on_device);
+    EXPECT_EQ(printed, "") << "libpng's own message reached standard error";
 }
 
 // Small files that state huge pictures: previews are read reduced and full decodes cost one 8-bit
