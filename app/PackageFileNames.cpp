@@ -49,7 +49,28 @@ std::string withSuffix(const std::string& name, int number)
     return fittedName(name, "-" + std::to_string(number));
 }
 
-std::string uniqueName(const std::string& name, const std::set<std::string>& taken)
+// The name as a caseless disk (FAT, exFAT, a case-folding folder) compares it: names equal here are
+// one file there, so the package never gives two frames such names, wherever it is written or
+// copied to.
+std::string caseless(std::string_view name)
+{
+    std::string folded(name);
+    std::ranges::transform(
+        folded, folded.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return folded;
+}
+
+// Names kept as a caseless disk compares them.
+class TakenNames {
+public:
+    bool contains(std::string_view name) const { return names_.contains(caseless(name)); }
+    void insert(std::string_view name) { names_.insert(caseless(name)); }
+
+private:
+    std::set<std::string> names_;
+};
+
+std::string uniqueName(const std::string& name, const TakenNames& taken)
 {
     for (int number = 2;; ++number) {
         auto candidate = withSuffix(name, number);
@@ -104,11 +125,14 @@ std::vector<std::string> planPackageFileNames(
 {
     // Files already in "images" keep their names too: a frame deleted from the timeline may come
     // back by undo, and its picture must still be there.
-    const std::set<std::string> inFolder = fileNamesIn(imagesFolder);
-    std::set<std::string> taken = inFolder;
+    TakenNames inFolder;
+    for (const auto& name : fileNamesIn(imagesFolder))
+        inFolder.insert(name);
+    TakenNames taken = inFolder;
     for (const auto& frame : frames)
         taken.insert(frame.fileName);
 
+    // By caseless name: the source that took it.
     std::map<std::string, std::filesystem::path> claimedBy;
     std::vector<std::string> names;
     names.reserve(frames.size());
@@ -124,14 +148,14 @@ std::vector<std::string> planPackageFileNames(
             name = plainNameFor(frame);
             if (taken.contains(name)) name = uniqueName(name, taken);
         }
-        const auto claimed = claimedBy.find(name);
+        const auto claimed = claimedBy.find(caseless(name));
         const bool claimedByOther
             = claimed != claimedBy.end() && claimed->second != source && !isSameFile(claimed->second, source);
         const bool anotherFileThere
             = claimed == claimedBy.end() && inFolder.contains(name) && !isSameFile(imagesFolder / name, source);
         if (claimedByOther || anotherFileThere) name = uniqueName(name, taken);
         taken.insert(name);
-        claimedBy.emplace(name, source);
+        claimedBy.emplace(caseless(name), source);
         names.push_back(std::move(name));
     }
     return names;

@@ -1,5 +1,6 @@
 #include "app/PackageFrameLedger.h"
 
+#include "app/PackageFileNames.h"
 #include "app/PackageOpenLock.h"
 #include "app/ProjectPackage.h"
 #include "platform/FileReplacement.h"
@@ -32,7 +33,9 @@ Ledger readLedger(const fs::path& package)
         ino_t inode = 0;
         const auto [end, error] = std::from_chars(line.data(), line.data() + space, inode);
         if (error != std::errc() || end != line.data() + space) continue;
-        ledger[line.substr(space + 1)] = inode;
+        // The list is a file in a folder anyone may have made: a name leading out of "images" is
+        // none this program wrote.
+        if (std::string name = line.substr(space + 1); isPlainFileName(name)) ledger[std::move(name)] = inode;
     }
     return ledger;
 }

@@ -59,8 +59,7 @@ Result<PackageContents, PackageError> ProjectIO::contentsToWrite(PendingSave& sa
     if (!contents) return contents;
     auto& written = contents.value();
     if (written.inPlace && !save.replaceOtherChanges) written.expectedRecord = save.state->knownRecord(save.package);
-    if (written.inPlace && openPackage_ && isSameFile(openPackage_->package(), save.package))
-        written.openLock = openPackage_;
+    if (openPackage_ && isSameFile(openPackage_->package(), save.package)) written.openLock = openPackage_;
     written.keptFileNames.merge(save.state->fileNamesInUse());
     for (const auto& waiting : saves_) {
         if (waiting.askedFor) addFrameFileNames(waiting.askedFor->images, written.keptFileNames);
@@ -117,6 +116,8 @@ void ProjectIO::finishSave(const PackageContents& contents, const PackageWriteOu
     }
     const bool saved = outcome.result.ok();
     if (saved) {
+        // A package replaced whole is a new folder: a hold on the one it replaced holds nothing.
+        if (!contents.inPlace && openPackage_ && openPackage_->package() == contents.package) openPackage_.reset();
         if (stillOpen) {
             state.currentProjectPath = contents.package;
             holdOpenPackage(contents.package);

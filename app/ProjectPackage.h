@@ -54,8 +54,8 @@ struct PackageContents {
     // The record the package should still hold; an in-place write finding another one writes
     // nothing and fails with `changedElsewhere`.
     std::optional<std::string> expectedRecord;
-    // This instance's hold on the package it has open, when it is the one written in place; the
-    // sweep of unneeded frame files runs only while no other holder has the package open.
+    // This instance's hold on the package it has open, when it is the one written; the sweep of
+    // unneeded frame files, and a replacement, run only while no other holder has it open.
     std::shared_ptr<PackageOpenLock> openLock;
 };
 
@@ -75,14 +75,20 @@ Result<PackageContents, PackageError> packageContents(
 // The names the files of `frames` may have in a package: each frame's name and its file's.
 void addFrameFileNames(const std::vector<WallpaperImage>& frames, std::set<std::string>& names);
 
+// What a write to a new place may replace there: only a package (a folder holding a record), or
+// any folder, when the user said so.
+enum class FolderReplacing { onlyPackages, anyFolder };
+
 // Writes the package folder: each frame's file into "images" (copied through a temporary file with
 // checked writes, never removing a source), then "project.json". The open project's package is
 // written in place under its lock, so a failure leaves it readable, and then loses the frame files
 // this program wrote there and no longer keeps, unless another instance has the package open; any other is built beside
-// the target and renamed into place last, so a failure or a kill leaves the old state. A failure removes the files and
-// folders the write created. A replacement a killed writer left halfway in the target's folder is completed first.
+// the target and renamed into place last, so a failure or a kill leaves the old state; it replaces what `replacing`
+// allows, never a package another window has open, and makes no folder but the package. A failure removes the files
+// and folders the write created. A replacement a killed writer left halfway in the target's folder is completed first.
 // Blocking; safe on any thread.
-PackageWriteOutcome writePackage(const PackageContents& contents);
+PackageWriteOutcome writePackage(
+    const PackageContents& contents, FolderReplacing replacing = FolderReplacing::onlyPackages);
 
 // Points the first `count` frames of `contents` that are still in the store, with the file
 // they were copied from, at their files in the package. False when a frame was given another

@@ -21,6 +21,18 @@ inline PackageError savingElsewhere(const std::filesystem::path& package)
         + "” is being saved by another instance of Tidelumine" };
 }
 
+inline PackageError notAPackage(const std::filesystem::path& folder)
+{
+    return PackageError { "“" + escapedForDisplay(folder.string())
+        + "” holds no Tidelumine project, so it was left as it is" };
+}
+
+inline PackageError openElsewhere(const std::filesystem::path& package)
+{
+    return PackageError { "“" + escapedForDisplay(package.string())
+        + "” is open in another window of Tidelumine, so it was left as it is" };
+}
+
 inline PackageError changedElsewhere(const std::filesystem::path& package)
 {
     return PackageError { .description = "“" + escapedForDisplay(package.string()) + "” was changed by another program",

@@ -1,6 +1,7 @@
 #include "app/ProjectPackageReplacement.h"
 
 #include "app/PackageFileNames.h"
+#include "app/PackageOpenLock.h"
 #include "app/ProjectPackageErrors.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
@@ -24,6 +25,7 @@ namespace tl {
 namespace {
 
 using package_detail::fileError;
+using package_detail::openElsewhere;
 using package_detail::replacementCalls;
 using package_detail::savingElsewhere;
 
@@ -31,21 +33,27 @@ constexpr std::string_view leftoverPrefix = ".tidelumine-";
 constexpr std::string_view journalMark = ".replacing";
 constexpr std::string_view asideMark = ".replaced";
 constexpr std::string_view buildMark = ".tmp";
-// First line of every journal; anything else found under a journal's name is not ours.
-constexpr std::string_view journalFormat = "Tidelumine replacement journal 1\n";
+// First line of every journal; anything else found under a journal's name is not ours. Journals
+// of the first format name no records, so what they would move cannot be told from a later save.
+constexpr std::string_view journalFormat = "Tidelumine replacement journal 2\n";
+constexpr std::size_t hashLength = 16;
 // Sixteen hexadecimal digits and a line end.
-constexpr std::size_t checksumLength = 17;
-// The format line, three file names of at most 255 bytes each with their ends, and the checksum.
+constexpr std::size_t checksumLength = hashLength + 1;
+// The format line, three file names of at most 255 bytes each and two record hashes, with their
+// ends, and the checksum.
 constexpr std::size_t largestJournal = 1024;
 constexpr std::size_t uuidLength = 36;
 
 // One replacement without a swap, noted before its first rename: the target, the finished build
-// that takes its name, and where the old package waits meanwhile; all in one folder.
+// that takes its name, and where the old package waits meanwhile; all in one folder. Each package
+// is known by its record's hash: a record that differs is a package saved since, not one of these.
 struct Journal {
     fs::path file;
     fs::path target;
     fs::path build;
     fs::path aside;
+    std::string oldRecord;
+    std::string newRecord;
 };
 
 std::error_code errorNumber(int error)
@@ -103,25 +111,30 @@ bool isBuildNameFor(const fs::path& build, const fs::path& target)
     return name.ends_with(ending) && hasLeftoverName(name.substr(0, name.size() - ending.size()), buildMark);
 }
 
-// A real folder (no link) holding a record: a package or a build of one.
-bool holdsRecord(const fs::path& folder)
+// FNV-1a: enough to tell a journal we wrote whole from a cut or hand-made one, and one record from another.
+std::string hashOf(std::string_view bytes)
 {
-    std::error_code error;
-    return fs::is_directory(fs::symlink_status(folder, error))
-        && fs::is_regular_file(fs::symlink_status(folder / projectRecordName, error));
-}
-
-std::string checksumOf(std::string_view bytes)
-{
-    // FNV-1a: enough to tell a journal we wrote whole from a cut or hand-made one.
     std::uint64_t hash = 14695981039346656037ULL;
     for (const char byte : bytes) {
         hash ^= static_cast<unsigned char>(byte);
         hash *= 1099511628211ULL;
     }
-    char digits[checksumLength + 1];
-    std::snprintf(digits, sizeof digits, "%016" PRIx64 "\n", hash);
+    char digits[hashLength + 1];
+    std::snprintf(digits, sizeof digits, "%016" PRIx64, hash);
     return digits;
+}
+
+std::string checksumOf(std::string_view bytes)
+{
+    return hashOf(bytes) + '\n';
+}
+
+// The hash of the record `package` holds; empty when it holds none it can read. Not the folder's
+// inode: FAT and exFAT, where journals are written, give a folder another one after a remount.
+std::string recordHashOf(const fs::path& package)
+{
+    const auto record = package_detail::readRecordText(package / projectRecordName);
+    return record ? hashOf(record.value()) : std::string();
 }
 
 std::error_code synced(const fs::path& path)
@@ -134,6 +147,7 @@ std::error_code writeJournal(const Journal& journal)
     std::string text(journalFormat);
     for (const auto* path : { &journal.target, &journal.build, &journal.aside })
         text += path->filename().string() + '\0';
+    text += journal.oldRecord + '\0' + journal.newRecord + '\0';
     text += checksumOf(text);
     if (const auto error = replaceFileWithBytes(journal.file, text)) return error;
     // The journal must be on disk before the renames it explains.
@@ -168,11 +182,15 @@ std::optional<Journal> readJournal(const fs::path& file)
     if (!hasLeftoverName(file, journalMark) || !fs::is_regular_file(fs::symlink_status(file, error)))
         return std::nullopt;
     const auto names = journalNames(file);
-    if (!names || names->size() != 3
-        || !std::ranges::all_of(*names, [](const auto& name) { return isPlainFileName(name); }))
+    if (!names || names->size() != 5
+        || !std::ranges::all_of(
+            names->begin(), names->begin() + 3, [](const auto& name) { return isPlainFileName(name); })
+        || !std::ranges::all_of(names->begin() + 3, names->end(),
+            [](const auto& hash) { return hash.empty() || hash.size() == hashLength; }))
         return std::nullopt;
     const fs::path folder = file.parent_path();
-    Journal journal { file, folder / (*names)[0], folder / (*names)[1], folder / (*names)[2] };
+    Journal journal { file, folder / (*names)[0], folder / (*names)[1], folder / (*names)[2], (*names)[3],
+        (*names)[4] };
     if (!isPackageName((*names)[0]) || !isBuildNameFor(journal.build, journal.target)
         || !hasLeftoverName(journal.aside, asideMark))
         return std::nullopt;
@@ -206,13 +224,26 @@ FoundJournals journalsIn(const fs::path& folder)
 bool namesOnlyPackages(const Journal& journal)
 {
     return std::ranges::all_of(std::array { &journal.target, &journal.build, &journal.aside },
-        [](const fs::path* path) { return !isThere(*path) || holdsRecord(*path); });
+        [](const fs::path* path) { return !isThere(*path) || isPackageFolder(*path); });
 }
 
 void logLeftAlone(const fs::path& journal)
 {
     log("Left alone a replacement journal that does not describe one of this program's saves: "
         + escapedForDisplay(journal.string()));
+}
+
+// Each of the three that is there is what the journal expects: the build the new package, the
+// aside the old one, the target either. Another record means a package saved or put there since.
+bool holdsWhatWasJournaled(const Journal& journal)
+{
+    const auto holds = [](const fs::path& path, std::initializer_list<const std::string*> expected) {
+        if (!isThere(path)) return true;
+        const std::string found = recordHashOf(path);
+        return std::ranges::any_of(expected, [&](const std::string* hash) { return *hash == found; });
+    };
+    return holds(journal.target, { &journal.oldRecord, &journal.newRecord })
+        && holds(journal.build, { &journal.newRecord }) && holds(journal.aside, { &journal.oldRecord });
 }
 
 // The target holds a whole package again: the old one goes, first renamed to a build's name so
@@ -233,6 +264,12 @@ void recover(const Journal& journal)
         logLeftAlone(journal.file);
         return;
     }
+    if (!holdsWhatWasJournaled(journal)) {
+        log("Left alone a replacement journal whose packages are no longer the ones it replaced, so that "
+            "neither is lost: "
+            + escapedForDisplay(journal.file.string()));
+        return;
+    }
     // The build's lock file goes with it to the target's name and stays held by a writer still at
     // work; the old package's lock is the last sign when neither is there.
     fs::path holder = journal.aside;
@@ -251,6 +288,7 @@ void recover(const Journal& journal)
         // The journal is written once the build is whole, so it is the newest whole package.
         if (isThere(journal.target)) {
             const ExclusiveFileLock old(journal.target / packageLockName);
+            // Never onto an aside that is there: it may be the only copy of the old package.
             if (!old.held() || isThere(journal.aside) || renamed(journal.target, journal.aside) != 0) return;
         }
         if (renamed(journal.build, journal.target) != 0) {
@@ -276,7 +314,8 @@ bool isEmptiedAside(const fs::directory_entry& entry)
 
 BuildMove replaceWithoutSwap(const fs::path& work, const fs::path& package, std::optional<ExclusiveFileLock>& oldLock)
 {
-    const Journal journal { leftoverBeside(package, journalMark), package, work, leftoverBeside(package, asideMark) };
+    const Journal journal { leftoverBeside(package, journalMark), package, work, leftoverBeside(package, asideMark),
+        recordHashOf(package), recordHashOf(work) };
     if (const auto error = writeJournal(journal)) {
         removeFileQuietly(journal.file);
         return { fileError(package, error) };
@@ -299,6 +338,21 @@ BuildMove replaceWithoutSwap(const fs::path& work, const fs::path& package, std:
     return {};
 }
 
+// Replaces `package`, whose write lock `oldLock` holds, by the build `work`; after a swap the old
+// package is at `work`, for the caller to remove.
+BuildMove replaceHeld(
+    const fs::path& work, const fs::path& package, std::optional<ExclusiveFileLock>& oldLock, bool& swapped)
+{
+    // A swap is one step: a kill leaves either package at the target's name.
+    const int error = renamed(work, package, RENAME_EXCHANGE);
+    if (error == 0) {
+        swapped = true;
+        return {};
+    }
+    if (!cannotRenameThisWay(error)) return { fileError(package, errorNumber(error)) };
+    return replaceWithoutSwap(work, package, oldLock);
+}
+
 } // namespace
 
 namespace package_detail {
@@ -318,7 +372,14 @@ ReplacementCalls& replacementCalls()
 
 } // namespace package_detail
 
-BuildMove moveBuildIntoPlace(const fs::path& work, const fs::path& package)
+bool isPackageFolder(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(folder, error))
+        && fs::is_regular_file(fs::symlink_status(folder / projectRecordName, error));
+}
+
+BuildMove moveBuildIntoPlace(const fs::path& work, const fs::path& package, PackageOpenLock* ownHold)
 {
     int error = renamed(work, package, RENAME_NOREPLACE);
     if (error == 0) return {};
@@ -334,16 +395,23 @@ BuildMove moveBuildIntoPlace(const fs::path& work, const fs::path& package)
 
     std::optional<ExclusiveFileLock> oldLock(std::in_place, package / packageLockName);
     if (oldLock->heldElsewhere()) return { savingElsewhere(package) };
-    // A swap is one step: a kill leaves either package at the target's name.
-    error = renamed(work, package, RENAME_EXCHANGE);
-    if (error == 0) {
-        // Released first: a file system that keeps removed open files (FUSE) could not empty the folder.
-        oldLock.reset();
-        removeTreeQuietly(work);
-        return {};
+    BuildMove moved { openElsewhere(package) };
+    bool swapped = false;
+    {
+        // Held alone while it is replaced, so no window opens it meanwhile. A folder that cannot
+        // take the hold's file cannot be replaced either, and the renames say why.
+        std::optional<PackageOpenLock> fresh;
+        PackageOpenLock& hold = ownHold ? *ownHold : fresh.emplace(package);
+        if (!hold.held()) {
+            moved = replaceHeld(work, package, oldLock, swapped);
+        } else {
+            hold.whileAlone([&] { moved = replaceHeld(work, package, oldLock, swapped); });
+        }
     }
-    if (!cannotRenameThisWay(error)) return { fileError(package, errorNumber(error)) };
-    return replaceWithoutSwap(work, package, oldLock);
+    // Released first: a file system that keeps removed open files (FUSE) could not empty the folder.
+    oldLock.reset();
+    if (swapped) removeTreeQuietly(work);
+    return moved;
 }
 
 void recoverInterruptedReplacements(const fs::path& folder)

@@ -9,6 +9,8 @@
 
 namespace tl {
 
+class PackageOpenLock;
+
 // How moving a build into place ended. After a failure the build is the caller's to remove,
 // unless it waits beside the old package for the next save or open there to finish the move.
 struct BuildMove {
@@ -20,8 +22,13 @@ struct BuildMove {
 // step and removed; a file system without that swap (exFAT, many USB disks) moves it aside first,
 // after noting both moves in a journal beside them, so a writer killed or failing between the two
 // renames leaves what `recoverInterruptedReplacements` completes. Nothing is left beside a
-// package that was replaced.
-BuildMove moveBuildIntoPlace(const std::filesystem::path& work, const std::filesystem::path& package);
+// package that was replaced. A package another window has open is left as it is; `ownHold` is this
+// instance's hold on `package`, when it has it open.
+BuildMove moveBuildIntoPlace(
+    const std::filesystem::path& work, const std::filesystem::path& package, PackageOpenLock* ownHold = nullptr);
+
+// A real folder (no link) holding a record: a package, or a build of one.
+bool isPackageFolder(const std::filesystem::path& folder);
 
 // Completes the replacements in `folder` that a killed writer left between its renames: each
 // target gets back a whole package (the new one, else the old), and what it superseded goes. No

@@ -9,6 +9,8 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace tl {
@@ -17,6 +19,7 @@ namespace {
 using package_detail::changedElsewhere;
 using package_detail::fileError;
 using package_detail::isLink;
+using package_detail::notAPackage;
 using package_detail::readRecordText;
 using package_detail::savingElsewhere;
 
@@ -45,20 +48,14 @@ private:
     std::vector<fs::path> entries_;
 };
 
-// Creates `folder` and the missing folders above it, noting each one made.
-Result<void, PackageError> makeFolders(const fs::path& folder, CreatedEntries& created)
+// The folder a package is written into must be there: only the package itself is made, so a
+// mistyped or unmounted folder is named instead of made anew (on the system disk, for a USB disk).
+Result<void, PackageError> folderIsThere(const fs::path& folder)
 {
-    std::vector<fs::path> missing;
     std::error_code error;
-    for (fs::path at = folder; !fs::exists(fs::symlink_status(at, error)); at = at.parent_path()) {
-        missing.push_back(at);
-        if (at == at.parent_path()) break;
-    }
-    for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
-        if (!fs::create_directory(*made, error) && error) return fileError(*made, error);
-        created.add(*made);
-    }
-    if (!fs::is_directory(folder, error)) return fileError(folder, std::make_error_code(std::errc::not_a_directory));
+    const auto status = fs::status(folder, error);
+    if (!fs::exists(status)) return fileError(folder, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (!fs::is_directory(status)) return fileError(folder, std::make_error_code(std::errc::not_a_directory));
     return {};
 }
 
@@ -83,9 +80,16 @@ Result<void, PackageError> copyIntoPlace(const fs::path& source, const fs::path&
 Result<void, PackageError> copyFrames(const PackageContents& contents, const fs::path& images,
     const fs::path& shownImages, CreatedEntries& created, std::vector<std::string>& written)
 {
+    std::vector<fs::path> targets;
     for (const auto& frame : contents.frames) {
         const fs::path target = images / frame.fileName;
+        // A caseless disk may take two names the record tells apart for one file: never put one
+        // frame's picture over another's.
+        const bool another = std::ranges::any_of(
+            targets, [&](const fs::path& earlier) { return earlier != target && isSameFile(earlier, target); });
+        targets.push_back(target);
         if (isSameFile(frame.source, target)) continue;
+        if (another) return fileError(shownImages / frame.fileName, std::make_error_code(std::errc::file_exists));
         std::error_code error;
         const bool existed = fs::exists(fs::symlink_status(target, error));
         if (auto copied = copyIntoPlace(frame.source, target, shownImages / frame.fileName); !copied) return copied;
@@ -144,16 +148,18 @@ Result<void, PackageError> writeInPlace(const PackageContents& contents)
 
 // Any other target: the whole package is built beside it under a temporary name and renamed into
 // place last, so a Save As stopped anywhere leaves the old state or the whole new package.
-Result<void, PackageError> writeBeside(const PackageContents& contents)
+Result<void, PackageError> writeBeside(const PackageContents& contents, FolderReplacing replacing)
 {
     const fs::path& package = contents.package;
     std::error_code error;
     // Only a package is replaced; a file of that name stays, and the save says why.
     if (fs::exists(fs::symlink_status(package, error)) && !fs::is_directory(package, error))
         return fileError(package, std::make_error_code(std::errc::not_a_directory));
+    if (replacing == FolderReplacing::onlyPackages && fs::exists(fs::symlink_status(package, error))
+        && !isPackageFolder(package))
+        return notAPackage(package);
 
-    CreatedEntries createdFolders;
-    if (auto made = makeFolders(package.parent_path(), createdFolders); !made) return made;
+    if (auto there = folderIsThere(package.parent_path()); !there) return there;
     removeStalePackageBuilds(package.parent_path());
 
     const fs::path work = temporaryPathBeside(package);
@@ -183,20 +189,19 @@ Result<void, PackageError> writeBeside(const PackageContents& contents)
     if (const auto synced = syncFile(images)) return fileError(shownImages, synced);
     if (const auto synced = syncFile(work)) return fileError(package, synced);
 
-    auto moved = moveBuildIntoPlace(work, package);
+    auto moved = moveBuildIntoPlace(work, package, contents.openLock.get());
     build.finished = moved.result.ok() || moved.buildAwaitsRecovery;
     if (!moved.result) return moved.result;
-    createdFolders.keep();
     static_cast<void>(syncFile(package.parent_path()));
     return {};
 }
 
 } // namespace
 
-PackageWriteOutcome writePackage(const PackageContents& contents)
+PackageWriteOutcome writePackage(const PackageContents& contents, FolderReplacing replacing)
 {
     recoverInterruptedReplacements(contents.package.parent_path());
-    auto written = contents.inPlace ? writeInPlace(contents) : writeBeside(contents);
+    auto written = contents.inPlace ? writeInPlace(contents) : writeBeside(contents, replacing);
     if (!written) return { .placedFrames = 0, .result = std::move(written) };
     return { .placedFrames = contents.frames.size(), .result = {} };
 }

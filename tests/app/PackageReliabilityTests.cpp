@@ -71,6 +71,7 @@ TEST_F(PackageReliabilityTest, ALinkedImagesFolderCountsAsNoneAndIsNeverWrittenT
         // Save As takes nothing from behind the link; saving in place gives the package a real folder.
         state.isDirty = true;
         const auto copy = folder(std::string("Copy of ") + c.name + ".vorrind");
+        fs::create_directories(copy.parent_path());
         save(copy);
         EXPECT_TRUE(fs::is_empty(copy / "images"));
         save(package);

@@ -132,12 +132,18 @@ TEST_F(PackageWriteSafetyTest, APackageMovedAwayWhileOpenLeavesNothingBehindWhen
     EXPECT_TRUE(state.isDirty.get());
 }
 
+// A folder that holds no record is no package, and a Save As leaves it and says so; a package is
+// replaced whole.
 TEST_F(PackageWriteSafetyTest, ASaveAsReplacesAPackageWholeAndNeverMergesIntoIt)
 {
     const auto old = folder("Old.vorrind");
     writeText(old / "images", "a file where the folder should be");
     writeText(old / "notes.txt", "the old package's");
     importImages({ "a.png" });
+    EXPECT_THAT(expectSaveFailed(old), HasSubstr("“" + old.string() + "” holds no Tidelumine project"));
+    EXPECT_EQ(readText(old / "notes.txt"), "the old package's");
+
+    writeText(old / "project.json", R"({"version":"1.0","mode":"time","images":[]})");
     save(old);
     EXPECT_EQ(entriesOf(old),
         (std::vector<std::string> { std::string(packageFrameLedgerName), std::string(packageOpenLockName),
@@ -149,6 +155,7 @@ TEST_F(PackageWriteSafetyTest, ASaveAsReplacesAPackageWholeAndNeverMergesIntoIt)
 TEST_F(PackageWriteSafetyTest, AKilledSaveAsLeavesTheOldStateOrTheWholeNewPackage)
 {
     const auto parent = folder("Saves");
+    fs::create_directory(parent);
     const auto old = parent / "Old.vorrind";
     importImages({ "old.png" }, "first");
     save(old);
@@ -273,6 +280,7 @@ TEST_F(PackageWriteSafetyTest, AReplaceWithoutASwapLeavesNothingBesideAndAKilled
 {
     const SwaplessFileSystem swapless;
     const auto parent = folder("Saves");
+    fs::create_directory(parent);
     const auto package = parent / "Dawn.vorrind";
     importImages({ "old.png" }, "first");
     save(package);

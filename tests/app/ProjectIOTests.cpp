@@ -63,6 +63,7 @@ TEST_F(ProjectIOTest, SaveAsCopiesEveryFrameLeavesTheOldPackageAloneAndReadsBack
     const auto firstStamp = FileStamp::of(first / "images/dawn.png");
 
     const auto second = folder("elsewhere/Second.vorrind/");
+    fs::create_directory(folder("elsewhere"));
     save(second);
     EXPECT_EQ(state.currentProjectPath.get(), folder("elsewhere/Second.vorrind"));
     EXPECT_TRUE(fs::exists(folder("elsewhere/Second.vorrind/images/noon.png")));

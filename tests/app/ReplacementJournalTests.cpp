@@ -25,12 +25,14 @@ std::string leftoverName(std::string_view mark)
     return ".tidelumine-" + Uuid::random().text() + std::string(mark);
 }
 
-// A journal as the writer lays it out, its checksum right or spoilt.
+// A journal as the writer lays it out, with two records' hashes after the names, its checksum
+// right or spoilt.
 std::string journalText(const std::vector<std::string>& names, bool rightChecksum = true)
 {
-    std::string text = "Tidelumine replacement journal 1\n";
+    std::string text = "Tidelumine replacement journal 2\n";
     for (const auto& name : names)
         text += name + '\0';
+    text += std::string("0123456789abcdef\0fedcba9876543210\0", 34);
     std::uint64_t hash = 14695981039346656037ULL;
     for (const char byte : text)
         hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
@@ -41,6 +43,8 @@ std::string journalText(const std::vector<std::string>& names, bool rightChecksu
 
 class ReplacementJournalTest : public testing::ProjectTest {
 protected:
+    ReplacementJournalTest() { fs::create_directories(parent); }
+
     void writePackage(const fs::path& folder, const std::string& frame)
     {
         testing::writeTestImage(folder / "images" / frame);
@@ -201,6 +205,67 @@ TEST_F(ReplacementJournalTest, TheSweepRemovesOnlyOldUnlockedBuildsNoJournalAwai
     std::ranges::sort(expected);
     EXPECT_EQ(entriesOf(parent), expected);
     EXPECT_FALSE(fs::exists(parent / killedLongAgo));
+}
+
+// A replacement stopped before its first rename, whose package was saved again since: the journal
+// no longer describes what is there, and recovery keeps both packages instead of the older build.
+TEST_F(ReplacementJournalTest, RecoveryLeavesAPackageSavedSinceItsJournalAndItsBuildAlone)
+{
+    leaveReplacementHalfway();
+    fs::rename(parent / leftoversIn(parent, ".replaced").at(0), package);
+    const auto journaled = readText(package / "project.json");
+    writePackage(package, "saved-later.png");
+    const auto left = entriesOf(parent);
+
+    const auto opened = readPackage(package);
+    ASSERT_TRUE(opened.ok()) << opened.error().description;
+    EXPECT_EQ(testing::fileNames(opened.value().project.images), std::vector<std::string> { "saved-later.png" });
+    EXPECT_EQ(entriesOf(parent), left) << "the build waits beside the newer save";
+    EXPECT_TRUE(logs.anyStartsWith("Left alone a replacement journal whose packages are no longer"));
+
+    // The package as the journal knew it: the replacement is completed.
+    writeText(package / "project.json", journaled);
+    const auto completed = readPackage(package);
+    ASSERT_TRUE(completed.ok());
+    EXPECT_EQ(testing::fileNames(completed.value().project.images), std::vector<std::string> { "new.png" });
+    EXPECT_EQ(entriesOf(parent), std::vector<std::string> { "Dawn.vorrind" });
+}
+
+// While the old package is still at its name, recovery never renames it onto an aside that is
+// there, whatever that aside holds: it may be the only other copy.
+TEST_F(ReplacementJournalTest, RecoveryNeverRenamesThePackageOntoAnAsideThatIsThere)
+{
+    leaveReplacementHalfway();
+    const auto aside = parent / leftoversIn(parent, ".replaced").at(0);
+    fs::rename(aside, package);
+    std::vector<fs::path> renamedOnto;
+    auto& calls = package_detail::replacementCalls();
+    const auto saved = calls;
+    calls.rename = [&, rename = calls.rename](const fs::path& from, const fs::path& to, unsigned flags) {
+        renamedOnto.push_back(to);
+        return rename(from, to, flags);
+    };
+    const struct {
+        const char* what;
+        bool sameRecord;
+    } cases[] = { { "a copy of the old package", true }, { "another package", false } };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        fs::copy(package, aside, fs::copy_options::recursive);
+        if (!row.sameRecord) writePackage(aside, "another.png");
+        const auto asideRecord = readText(aside / "project.json");
+        const auto left = entriesOf(parent);
+        renamedOnto.clear();
+
+        EXPECT_TRUE(readPackage(package).ok());
+        EXPECT_EQ(entriesOf(parent), left);
+        EXPECT_EQ(std::ranges::count(renamedOnto, aside), 0);
+        EXPECT_EQ(readText(aside / "project.json"), asideRecord);
+        EXPECT_THAT(readText(package / "project.json"), ::testing::HasSubstr("old.png"));
+        fs::remove_all(aside);
+    }
+    calls = saved;
+    EXPECT_TRUE(logs.anyStartsWith("Left alone a replacement journal whose packages are no longer"));
 }
 
 // The journal reaches the disk before the first rename it explains; when it cannot, nothing moves.

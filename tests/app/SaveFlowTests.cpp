@@ -85,6 +85,7 @@ TEST_F(SaveFlowTest, SaveWithoutAPathGoesThroughThePanelInTheLastSaveFolder)
     flow.runAfterUnsavedChangesCheck("Create New Project", state, action);
     EXPECT_EQ(ran, 0);
 
+    fs::create_directory(folder("chosen"));
     dialogs.chooseInSavePanel(folder("chosen/Mine.vorrind"));
     scheduler.runAll();
     EXPECT_EQ(dialogs.savePanels.back().proposedName, "Untitled.vorrind");

@@ -5,6 +5,13 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <fstream>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tl {
 namespace {
 
@@ -142,6 +149,23 @@ TEST_F(SharedPackageTest, ASaveRemovesOnlyItsOwnFrameFilesNoRecordOrUndoCanBring
     EXPECT_TRUE(opened.value().missingFileNames.empty());
 }
 
+// The list of frames the program wrote is a file in the package, and a package may come from
+// anyone: a name on it leading out of "images" removes nothing there, however right its inode.
+TEST_F(SharedPackageTest, AFrameListNamingAFileOutsideImagesRemovesNothing)
+{
+    const auto package = folder("P.vorrind");
+    importImages({ "a.png" });
+    ASSERT_TRUE(saveProject(package));
+    const auto outside = writeTestImage(folder("thesis.png"));
+    setAge(outside, staleTemporaryAge + std::chrono::seconds(1));
+    struct stat status { };
+    ASSERT_EQ(::stat(outside.c_str(), &status), 0);
+    std::ofstream(package / ".tidelumine-frames", std::ios::app) << status.st_ino << " ../../thesis.png\n";
+    state.isDirty = true;
+    ASSERT_TRUE(saveProject(package));
+    EXPECT_TRUE(fs::exists(outside));
+}
+
 // On a caseless disk the record's "frame.png" is the file listed as "Frame.png": two spellings of
 // one file, which two links to it stand in for here. The file the record reaches stays.
 TEST_F(SharedPackageTest, ASaveKeepsTheRecordsFrameUnderAnySpellingThatReachesIt)
@@ -162,6 +186,55 @@ TEST_F(SharedPackageTest, ASaveKeepsTheRecordsFrameUnderAnySpellingThatReachesIt
     ASSERT_TRUE(saveProject(package));
     EXPECT_TRUE(fs::exists(images / "Frame.png")) << "the record's own frame, spelled as the disk lists it";
 }
+
+// A folder whose names compare caselessly, as on FAT and exFAT disks; none where the file system
+// cannot make one.
+std::optional<fs::path> caselessFolder(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    int flags = 0;
+    const bool made = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0
+        && (flags |= FS_CASEFOLD_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+    ::close(descriptor);
+    return made ? std::optional(folder) : std::nullopt;
+}
+
+class CaselessNamesTest : public SharedPackageTest, public ::testing::WithParamInterface<bool> { };
+
+// Frames named "sun.png" and "SUN.png" get names a caseless disk tells apart, so each keeps its
+// own picture on such a disk (checked on one where the file system here can make one).
+TEST_P(CaselessNamesTest, FramesWhoseNamesDifferOnlyInCaseKeepTwoFiles)
+{
+    fs::path parent = folder("Saves");
+    if (GetParam()) {
+        const auto caseless = caselessFolder(folder("Caseless"));
+        if (!caseless) GTEST_SKIP() << "this file system makes no caseless folder (no casefold feature)";
+        parent = *caseless;
+    } else {
+        fs::create_directories(parent);
+    }
+    state.addImage(writeTestImage(folder("sources") / "sun.png", 32, 18, 10));
+    endEvent();
+    state.addImage(writeTestImage(folder("sources") / "SUN.png", 32, 18, 200));
+    endEvent();
+    const auto package = parent / "Sky.vorrind";
+    ASSERT_TRUE(saveProject(package));
+    const auto opened = readPackage(package);
+    ASSERT_TRUE(opened.ok());
+    const auto names = testing::fileNames(opened.value().project.images);
+    ASSERT_EQ(names.size(), 2u);
+    const auto caseless = [](std::string name) {
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    };
+    EXPECT_NE(caseless(names[0]), caseless(names[1]));
+    EXPECT_NE(readText(package / "images" / names[0]), readText(package / "images" / names[1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CaselessNamesTest, ::testing::Values(false, true),
+    [](const auto& row) { return row.param ? "CaselessFolder" : "AnyFolder"; });
 
 // Another running copy with the package open may still undo back to a frame this copy no longer
 // needs: that frame stays until no other copy holds the package.
