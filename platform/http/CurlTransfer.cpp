@@ -7,7 +7,6 @@
 namespace tl {
 namespace {
 
-constexpr long kMaximumRedirects = 10;
 constexpr std::chrono::milliseconds kLongestWait { 1000 };
 // Slower than this for a whole idle limit (and at least a short while, since every transfer starts
 // slow) is a server trickling bytes to hold the request open.
@@ -24,28 +23,28 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
-CurlTransfer::CurlTransfer(const HttpRequest& request, TransferLimits limits, std::size_t maximumBodySize)
-    : idleLimit_(limits.idle)
-    , maximumBodySize_(maximumBodySize)
+CurlTransfer::CurlTransfer(const HttpRequest& request, const TransferSettings& settings)
+    : idleLimit_(settings.idle)
+    , maximumBodySize_(settings.maximumBodySize)
     , multi_(curl_multi_init())
     , easy_(curl_easy_init())
 {
-    configure(request, limits.deadline);
+    configure(request, settings);
 }
 
-void CurlTransfer::configure(const HttpRequest& request, std::chrono::milliseconds deadline)
+void CurlTransfer::configure(const HttpRequest& request, const TransferSettings& settings)
 {
     CURL* easy = easy_.get();
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, deadline.count())));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, settings.deadline.count())));
     const auto slowWindow = std::max(kShortestSlowWindow, std::chrono::ceil<std::chrono::seconds>(idleLimit_));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kSlowestBytesPerSecond);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(slowWindow.count()));
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    // The transport follows redirects itself, deciding each next request as HTTP says.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBodySize_));
 
@@ -101,13 +100,32 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     const std::string_view line(data, length);
     transfer.lastActivity_ = std::chrono::steady_clock::now();
     if (line.starts_with("HTTP/")) {
-        // A new response begins (after a redirect or an interim reply): only the last one's headers count.
+        // A new response begins after an interim reply: only the last one's headers count.
         transfer.response_.headers.clear();
+    } else if (line == "\r\n" || line == "\n") {
+        transfer.reserveForAnnouncedBody();
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         transfer.response_.headers.push_back(
             { std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))) });
     }
     return length;
+}
+
+// A body of announced length is received into one allocation: growing it step by step would
+// hold the old and the new copy at once, twice the reply at its largest.
+void CurlTransfer::reserveForAnnouncedBody()
+{
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK || announced <= 0)
+        return;
+    response_.body.reserve(std::min(static_cast<std::size_t>(announced), maximumBodySize_));
+}
+
+std::optional<std::string> CurlTransfer::redirectTarget() const
+{
+    char* target = nullptr;
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target) return std::nullopt;
+    return std::string(target);
 }
 
 int CurlTransfer::onProgress(void* self, curl_off_t downloaded, curl_off_t, curl_off_t uploaded, curl_off_t)
@@ -171,8 +189,6 @@ HttpError CurlTransfer::errorFor(CURLcode code) const
         return { Kind::timedOut };
     case CURLE_FILESIZE_EXCEEDED:
         return { Kind::tooLarge };
-    case CURLE_TOO_MANY_REDIRECTS:
-        return { Kind::tooManyRedirects };
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
         return { Kind::invalidURL };

@@ -6,22 +6,29 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tl {
 
-// How long a transfer may wait for bytes, and how long it may take in all.
-struct TransferLimits {
+struct TransferSettings {
+    // How long the transfer may wait for bytes, and how long it may take in all.
     std::chrono::milliseconds idle;
     std::chrono::milliseconds deadline;
+    std::size_t maximumBodySize;
+    std::string userAgent;
 };
 
 // One request on its own easy and multi handle, driven until it ends, goes idle or slow too long,
 // passes its deadline, or is stopped. The multi handle lets a stop request wake the wait at once.
+// A redirect is not followed: it is the response, and redirectTarget() says where it leads.
 class CurlTransfer {
 public:
-    CurlTransfer(const HttpRequest& request, TransferLimits limits, std::size_t maximumBodySize);
+    CurlTransfer(const HttpRequest& request, const TransferSettings& settings);
 
     Result<HttpResponse, HttpError> run(std::stop_token stop);
+    // The absolute address the response's Location names, once run.
+    std::optional<std::string> redirectTarget() const;
 
 private:
     struct EasyDeleter {
@@ -38,7 +45,8 @@ private:
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static int onProgress(void* self, curl_off_t downloaded, curl_off_t, curl_off_t uploaded, curl_off_t);
 
-    void configure(const HttpRequest& request, std::chrono::milliseconds deadline);
+    void configure(const HttpRequest& request, const TransferSettings& settings);
+    void reserveForAnnouncedBody();
     HttpError errorFor(CURLcode code) const;
 
     std::chrono::milliseconds idleLimit_;

@@ -19,6 +19,8 @@ std::string HttpError::description() const
         return "The server's reply is too large.";
     case Kind::tooManyRedirects:
         return "The server redirected too many times.";
+    case Kind::insecureRedirect:
+        return "The server redirected a secure request to an address that is not secure.";
     case Kind::secureConnectionFailed:
         return "A secure connection to the server could not be made.";
     case Kind::connectionLost:

@@ -15,6 +15,7 @@ struct HttpError {
         timedOut,
         tooLarge,
         tooManyRedirects,
+        insecureRedirect,
         secureConnectionFailed,
         connectionLost,
     };

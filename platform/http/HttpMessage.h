@@ -16,6 +16,9 @@ struct HttpHeader {
 
 using HttpHeaders = std::vector<HttpHeader>;
 
+// Header names compare without regard to letter case.
+bool sameHeaderName(std::string_view a, std::string_view b);
+
 // The value of the first header of that name, compared without regard to letter case.
 std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name);
 

@@ -1,4 +1,5 @@
 #include "platform/http/CurlTransport.h"
+#include "platform/http/Redirect.h"
 
 #include "support/LoopbackServer.h"
 
@@ -256,11 +257,149 @@ TEST_F(CurlTransportTest, OversizedRepliesAreRefused)
     }
 }
 
+// What a redirected request arrived as.
+struct Arrival {
+    std::string method;
+    std::string body;
+    std::string contentType;
+    std::string authorization;
+    std::string userAgent;
+    friend bool operator==(const Arrival&, const Arrival&) = default;
+};
+
+void recordArrivals(httplib::Server& server, std::mutex& mutex, std::vector<Arrival>& arrivals)
+{
+    const auto record = [&](const httplib::Request& in, httplib::Response& out) {
+        const std::lock_guard lock(mutex);
+        arrivals.push_back({ in.method, in.body, in.get_header_value("Content-Type"),
+            in.get_header_value("Authorization"), in.get_header_value("User-Agent") });
+        out.set_content("arrived", "text/plain");
+    };
+    server.Get("/arrive", record);
+    server.Post("/arrive", record);
+    server.Put("/arrive", record);
+}
+
+TEST_F(CurlTransportTest, RedirectsAreFollowedAsHttpSays)
+{
+    std::mutex mutex;
+    std::vector<Arrival> arrivals;
+    recordArrivals(server.server(), mutex, arrivals);
+    testing::LoopbackServer elsewhere;
+    recordArrivals(elsewhere.server(), mutex, arrivals);
+    for (const int status : { 301, 302, 303, 307, 308 }) {
+        const auto redirect = [status](const std::string& to) {
+            return [status, to](const httplib::Request&, httplib::Response& out) { out.set_redirect(to, status); };
+        };
+        const auto path = "/" + std::to_string(status);
+        server.server().Post(path, redirect("/arrive"));
+        server.server().Put(path, redirect("/arrive"));
+        server.server().Post(path + "/elsewhere", redirect(elsewhere.url("/arrive")));
+    }
+    server.server().Get("/loop", [](const httplib::Request&, httplib::Response& out) { out.set_redirect("/loop"); });
+
+    const auto sent = [&](const std::string& method, const std::string& path) {
+        auto out = request(path);
+        out.method = method;
+        out.body = R"({"prompt":"a lake"})";
+        out.setHeader("Content-Type", "application/json");
+        out.setHeader("Authorization", "Bearer secret");
+        out.setHeader("x-goog-api-key", "g-secret");
+        return out;
+    };
+    const std::string agent = defaultUserAgent();
+    const Arrival asGet { "GET", "", "", "Bearer secret", agent };
+    const Arrival asSent { "POST", R"({"prompt":"a lake"})", "application/json", "Bearer secret", agent };
+    const struct {
+        std::string method;
+        std::string path;
+        Arrival expected;
+    } cases[] = {
+        { "POST", "/301", asGet },
+        { "POST", "/302", asGet },
+        { "POST", "/303", asGet },
+        { "POST", "/307", asSent },
+        { "POST", "/308", asSent },
+        { "PUT", "/301", { "PUT", asSent.body, asSent.contentType, asSent.authorization, agent } },
+        { "PUT", "/303", asGet },
+        // Another origin gets the request but none of its credentials.
+        { "POST", "/307/elsewhere", { "POST", asSent.body, asSent.contentType, "", agent } },
+        { "POST", "/303/elsewhere", { "GET", "", "", "", agent } },
+    };
+    for (const auto& entry : cases) {
+        const auto result = transport.send(sent(entry.method, entry.path), {});
+        ASSERT_TRUE(result.ok()) << entry.method << " " << entry.path << ": " << result.error().description();
+        EXPECT_EQ(result.value().status, 200);
+        const std::lock_guard lock(mutex);
+        ASSERT_FALSE(arrivals.empty());
+        EXPECT_EQ(arrivals.back(), entry.expected) << entry.method << " " << entry.path;
+        arrivals.clear();
+    }
+    EXPECT_EQ(transport.send(request("/loop"), {}).error().kind, HttpError::Kind::tooManyRedirects);
+}
+
+TEST(Redirect, NeverLeavesASecureAddressOrTheWeb)
+{
+    HttpRequest secure;
+    secure.method = "POST";
+    secure.url = "https://api.example.com/v1/images";
+    secure.body = "{}";
+    secure.setHeader("Authorization", "Bearer secret");
+    HttpRequest plain = secure;
+    plain.url = "http://api.example.com/v1/images";
+
+    const struct {
+        const HttpRequest* from;
+        std::string target;
+        std::optional<HttpError::Kind> refused;
+        bool keepsCredentials;
+    } cases[] = {
+        { &secure, "https://api.example.com/v2/images", std::nullopt, true },
+        { &secure, "https://API.example.com:443/v2", std::nullopt, true },
+        { &secure, "https://cdn.example.com/v2/images", std::nullopt, false },
+        { &secure, "https://api.example.com:8443/v2", std::nullopt, false },
+        { &secure, "http://api.example.com/v2/images", HttpError::Kind::insecureRedirect, false },
+        { &secure, "HTTP://api.example.com/v2/images", HttpError::Kind::insecureRedirect, false },
+        { &plain, "https://api.example.com/v2/images", std::nullopt, false },
+        { &plain, "http://api.example.com/v2/images", std::nullopt, true },
+        { &secure, "ftp://api.example.com/images", HttpError::Kind::invalidURL, false },
+        { &plain, "file:///etc/passwd", HttpError::Kind::invalidURL, false },
+    };
+    for (const auto& entry : cases) {
+        const auto next = redirectedRequest(*entry.from, 308, entry.target);
+        if (entry.refused) {
+            ASSERT_FALSE(next.ok()) << entry.target;
+            EXPECT_EQ(next.error().kind, *entry.refused) << entry.target;
+            continue;
+        }
+        ASSERT_TRUE(next.ok()) << entry.target;
+        EXPECT_EQ(next.value().url, entry.target);
+        EXPECT_EQ(next.value().body, "{}");
+        EXPECT_EQ(next.value().header("Authorization").has_value(), entry.keepsCredentials) << entry.target;
+    }
+}
+
+TEST_F(CurlTransportTest, EveryRequestNamesTheProgram)
+{
+    std::mutex mutex;
+    std::vector<Arrival> arrivals;
+    recordArrivals(server.server(), mutex, arrivals);
+    auto named = request("/arrive");
+    ASSERT_TRUE(transport.send(named, {}).ok());
+    named.setHeader("User-Agent", "Own/1");
+    ASSERT_TRUE(transport.send(named, {}).ok());
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_TRUE(arrivals[0].userAgent.starts_with("Tidelumine/")) << arrivals[0].userAgent;
+    EXPECT_GT(arrivals[0].userAgent.size(), std::string("Tidelumine/").size());
+    EXPECT_EQ(arrivals[1].userAgent, "Own/1");
+}
+
 TEST(HttpError, TextsNeverNameTheAddress)
 {
     using Kind = HttpError::Kind;
-    for (Kind kind : { Kind::cancelled, Kind::invalidURL, Kind::invalidHeader, Kind::cannotConnect, Kind::timedOut,
-             Kind::tooLarge, Kind::tooManyRedirects, Kind::secureConnectionFailed, Kind::connectionLost }) {
+    for (Kind kind :
+        { Kind::cancelled, Kind::invalidURL, Kind::invalidHeader, Kind::cannotConnect, Kind::timedOut, Kind::tooLarge,
+            Kind::tooManyRedirects, Kind::insecureRedirect, Kind::secureConnectionFailed, Kind::connectionLost }) {
         const std::string text = HttpError { kind }.description();
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find("http"), std::string::npos) << text;
