@@ -4,13 +4,27 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace tl {
 namespace {
 
-std::string bodyText(const std::string& body)
+// Signed addresses carry their credential in these query items.
+constexpr std::string_view kSecretNameEndings[] = { "key", "sig", "signature", "token" };
+
+bool isSecretQueryItem(std::string_view item)
 {
+    const auto name = text::lowercased(item.substr(0, item.find('=')));
+    if (name.size() == item.size()) return false;
+    return std::ranges::any_of(kSecretNameEndings,
+        [&](std::string_view ending) { return name.ends_with(ending) && (ending != "sig" || name == ending); });
+}
+
+std::optional<std::string> preview(std::string_view body, std::string_view secret)
+{
+    if (body.empty()) return std::nullopt;
     if (!isValidUtf8(body)) return "<binary " + std::to_string(body.size()) + " bytes>";
-    return body;
+    return text::scrubbedQuote(body, secret, AINetworkLog::bodyPreviewLength, "…");
 }
 
 } // namespace
@@ -48,17 +62,13 @@ void AINetworkLog::logResponse(
     if (!isEnabled()) return;
     line("Network", service, "Status: " + (response ? std::to_string(response->status) : std::string("<nil>")));
     if (!data) return;
-    const std::string scrubbed = text::withoutSecret(*data, secret);
-    if (const auto preview = bodyPreview(&scrubbed)) line("Network", service, "Response: " + *preview);
+    if (const auto shown = preview(*data, secret)) line("Network", service, "Response: " + *shown);
 }
 
 std::optional<std::string> AINetworkLog::bodyPreview(const std::string* body)
 {
-    if (!body || body->empty()) return std::nullopt;
-    std::string text = bodyText(*body);
-    const auto kept = text::prefixCharacters(text, bodyPreviewLength);
-    if (kept.size() == text.size()) return text;
-    return std::string(kept) + "…";
+    if (!body) return std::nullopt;
+    return preview(*body, {});
 }
 
 std::string AINetworkLog::redactedAddress(std::string_view url)
@@ -74,7 +84,8 @@ std::string AINetworkLog::redactedAddress(std::string_view url)
         auto end = url.find('&', start);
         if (end == std::string_view::npos || end > queryEnd) end = queryEnd;
         const auto item = url.substr(start, end - start);
-        redacted += item.starts_with("key=") ? std::string("key=REDACTED") : std::string(item);
+        redacted += isSecretQueryItem(item) ? std::string(item.substr(0, item.find('=') + 1)) + "REDACTED"
+                                            : std::string(item);
         if (end < queryEnd) redacted += '&';
         start = end + 1;
     }

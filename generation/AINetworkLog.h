@@ -11,7 +11,9 @@ namespace tl {
 
 // The switchable prompt and network log of the public-provider clients, on when the environment
 // variable "TIDELUMINE_NETWORK_LOGS" is exactly "1". Each line goes to the log sink whole.
-// A "key" query item is printed as "REDACTED", so a key in the address never reaches the log.
+// The value of a query item that carries a credential ("key", "sig", "signature", "token", or a
+// name ending in "key", "signature" or "token") is printed as "REDACTED", so neither a key nor a
+// signed address's signature reaches the log.
 class AINetworkLog {
 public:
     static constexpr std::size_t bodyPreviewLength = 2000;
@@ -31,7 +33,7 @@ public:
 
     // No value for an absent or empty body; else its text, cut to 2000 characters and "…".
     static std::optional<std::string> bodyPreview(const std::string* body);
-    // The address with the value of every "key" query item replaced by "REDACTED".
+    // The address with the value of every credential query item replaced by "REDACTED".
     static std::string redactedAddress(std::string_view url);
 
 private:

@@ -1,7 +1,6 @@
 #include "generation/Base64.h"
 
 #include <array>
-#include <cstdint>
 
 namespace tl::base64 {
 namespace {
@@ -19,9 +18,13 @@ constexpr std::array<int, 256> reverseTable()
 
 constexpr auto kReverse = reverseTable();
 
-bool belongs(char c)
+std::optional<std::string> decoded(std::string_view text, bool ignoreUnknown)
 {
-    return c == '=' || kReverse[static_cast<unsigned char>(c)] >= 0;
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    Decoder decoder(bytes, ignoreUnknown);
+    if (!decoder.feed(text) || !decoder.finish()) return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -43,47 +46,64 @@ std::string encode(std::string_view bytes)
     return text;
 }
 
-std::optional<std::string> decode(std::string_view text)
+Decoder::Decoder(std::string& bytes, bool ignoreUnknown)
+    : bytes_(bytes)
+    , ignoreUnknown_(ignoreUnknown)
 {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t index = 0; index < text.size(); index += 4) {
-        const bool last = index + 4 == text.size();
-        std::uint32_t group = 0;
-        int padding = 0;
-        for (std::size_t offset = 0; offset < 4; ++offset) {
-            const char c = text[index + offset];
-            if (c == '=') {
-                // Padding only closes the last group, and only in its final one or two places.
-                if (!last || offset < 2) return std::nullopt;
-                ++padding;
-                group <<= 6;
+}
+
+bool Decoder::feed(std::string_view text)
+{
+    for (const char c : text) {
+        if (failed_) return false;
+        const int value = kReverse[static_cast<unsigned char>(c)];
+        if (value < 0 && c != '=') {
+            failed_ = !ignoreUnknown_;
+            continue;
+        }
+        // A padded group closes the text: nothing may follow it.
+        if (padding_ > 0 && filled_ == 0) {
+            failed_ = true;
+            continue;
+        }
+        if (c == '=') {
+            // Padding fills only the final one or two places of a group.
+            if (filled_ < 2) {
+                failed_ = true;
                 continue;
             }
-            const int value = kReverse[static_cast<unsigned char>(c)];
-            if (value < 0 || padding > 0) return std::nullopt;
-            group = (group << 6) | static_cast<std::uint32_t>(value);
+            ++padding_;
+            group_ <<= 6;
+        } else {
+            if (padding_ > 0) {
+                failed_ = true;
+                continue;
+            }
+            group_ = (group_ << 6) | static_cast<std::uint32_t>(value);
         }
-        bytes.push_back(static_cast<char>((group >> 16) & 0xff));
-        if (padding < 2) bytes.push_back(static_cast<char>((group >> 8) & 0xff));
-        if (padding < 1) bytes.push_back(static_cast<char>(group & 0xff));
+        if (++filled_ < 4) continue;
+        bytes_.push_back(static_cast<char>((group_ >> 16) & 0xff));
+        if (padding_ < 2) bytes_.push_back(static_cast<char>((group_ >> 8) & 0xff));
+        if (padding_ < 1) bytes_.push_back(static_cast<char>(group_ & 0xff));
+        group_ = 0;
+        filled_ = 0;
     }
-    return bytes;
+    return !failed_;
+}
+
+std::optional<std::string> decode(std::string_view text)
+{
+    return decoded(text, false);
 }
 
 std::optional<std::string> decodeIgnoringUnknown(std::string_view text)
 {
-    std::string kept;
-    kept.reserve(text.size());
-    for (const char c : text)
-        if (belongs(c)) kept.push_back(c);
-    return decode(kept);
+    return decoded(text, true);
 }
 
 std::optional<std::string> decodeImage(std::string_view text, bool ignoreUnknown)
 {
-    auto bytes = ignoreUnknown ? decodeIgnoringUnknown(text) : decode(text);
+    auto bytes = decoded(text, ignoreUnknown);
     if (!bytes || bytes->empty()) return std::nullopt;
     return bytes;
 }

@@ -4,6 +4,7 @@
 #include "generation/JsonFields.h"
 #include "generation/PictureSignature.h"
 #include "generation/ProviderRefusal.h"
+#include "generation/ProviderReply.h"
 #include "generation/Text.h"
 
 #include <curl/curl.h>
@@ -66,25 +67,26 @@ GenerationResult<GeneratedImage> GeminiImageEditService::generateImage(const std
 
     Json parts = Json::array({ { { "text", text } } });
     if (inputImage) {
-        parts.push_back(
-            { { "inline_data", { { "mime_type", "image/png" }, { "data", base64::encode(*inputImage) } } } });
+        parts.push_back({ { "inline_data",
+            { { "mime_type", startingImageMediaType(*inputImage) }, { "data", base64::encode(*inputImage) } } } });
     }
     const Json body = { { "contents", Json::array({ { { "role", "user" }, { "parts", std::move(parts) } } }) } };
 
     const auto encodedModel = percentEncoded(modelName);
-    const auto encodedKey = percentEncoded(key.value());
-    if (!encodedModel || !encodedKey) return ImageGenerationError::invalidResponse();
-    const auto request = json::postRequest(
-        baseURL + "/" + *encodedModel + ":generateContent?key=" + *encodedKey, body, requestTimeout);
+    if (!encodedModel) return ImageGenerationError::invalidResponse();
+    // In a header the key stays out of addresses that servers and proxies write to their logs.
+    auto request = json::postRequest(baseURL + "/" + *encodedModel + ":generateContent", body, requestTimeout);
+    request.setHeader("x-goog-api-key", key.value());
     auto response = connection_.exchange("Gemini", request, key.value(), stop);
     if (!response.ok()) return response.error();
     if (!response.value().succeeded()) return statusFailure("Gemini", response.value(), key.value());
-    return imageFromGeminiResponse(response.value().body);
+    return imageFromGeminiResponse(std::move(response.value().body));
 }
 
-GenerationResult<GeneratedImage> imageFromGeminiResponse(const std::string& body)
+GenerationResult<GeneratedImage> imageFromGeminiResponse(std::string body)
 {
-    const Json reply = json::parse(body);
+    ProviderReply parsed(std::move(body), { { .name = "data" } });
+    const Json& reply = parsed.json();
     if (auto error = errorInReply(reply)) return *error;
     if (const auto* feedback = json::member(reply, "promptFeedback")) {
         if (auto blocked = json::text(*feedback, "blockReason")) return providerDeclined(*blocked);
@@ -111,7 +113,7 @@ GenerationResult<GeneratedImage> imageFromGeminiResponse(const std::string& body
         if (!image) continue;
         const auto data = json::optionalText(*image, "data");
         if (!data || !*data) continue;
-        if (auto bytes = base64::decodeImage(**data, true); bytes && looksLikePicture(*bytes))
+        if (auto bytes = parsed.takeBase64(**data, true); bytes && looksLikePicture(*bytes))
             return GeneratedImage { std::move(*bytes), mediaType(*image) };
     }
     // No picture: the model's own words say why, else the reason it stopped.

@@ -28,6 +28,6 @@ private:
 
 // Reads a successful Gemini reply. Accepts the image part written "inline_data"/"mime_type" and
 // "inlineData"/"mimeType", since the service answers in the latter.
-GenerationResult<GeneratedImage> imageFromGeminiResponse(const std::string& body);
+GenerationResult<GeneratedImage> imageFromGeminiResponse(std::string body);
 
 } // namespace tl

@@ -4,7 +4,10 @@ namespace tl {
 
 GenerationServices::GenerationServices(
     HttpTransport& transport, Defaults& defaults, const Environment& processEnvironment, const Clock& clock)
-    : server { .transport = transport, .defaults = defaults, .clock = clock }
+    : server { .transport = transport,
+        .defaults = defaults,
+        .clock = clock,
+        .networkLog = AINetworkLog(processEnvironment) }
     , environment(processEnvironment)
     , providers(makeProviderImageService(transport, processEnvironment))
 {

@@ -1,9 +1,9 @@
 #include "generation/ImagesResponse.h"
 
-#include "generation/Base64.h"
 #include "generation/JsonFields.h"
 #include "generation/PictureSignature.h"
 #include "generation/ProviderRefusal.h"
+#include "generation/ProviderReply.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,18 +27,19 @@ std::optional<ImageEntry> readEntry(const nlohmann::json& entry)
 
 } // namespace
 
-GenerationResult<GeneratedImage> imageFromImagesResponse(const std::string& body, const ImageFetch& fetch)
+GenerationResult<GeneratedImage> imageFromImagesResponse(std::string body, const ImageFetch& fetch)
 {
-    const auto reply = json::parse(body);
+    ProviderReply parsed(std::move(body), { { .name = "b64_json" } });
+    const auto& reply = parsed.json();
     if (auto error = errorInReply(reply)) return *error;
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_array()) return ResponseDecodingError {};
-    const auto& data = reply["data"];
-    if (data.empty()) return ImageGenerationError::invalidResponse();
+    const auto* data = json::member(reply, "data");
+    if (!data || !data->is_array()) return ResponseDecodingError {};
+    if (data->empty()) return ImageGenerationError::invalidResponse();
 
-    const auto entry = readEntry(data.front());
+    const auto entry = readEntry(data->front());
     if (!entry) return ResponseDecodingError {};
     if (entry->b64Json) {
-        if (auto bytes = base64::decodeImage(*entry->b64Json, true); bytes && looksLikePicture(*bytes)) {
+        if (auto bytes = parsed.takeBase64(*entry->b64Json, true); bytes && looksLikePicture(*bytes)) {
             return GeneratedImage { std::move(*bytes), entry->contentType };
         }
     }

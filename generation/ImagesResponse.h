@@ -10,6 +10,6 @@ namespace tl {
 // which OpenAI and OpenRouter share: the first entry's base64 when it decodes, else its address.
 // `fetch` turns an image address into the image.
 using ImageFetch = std::function<GenerationResult<GeneratedImage>(const std::string& url)>;
-GenerationResult<GeneratedImage> imageFromImagesResponse(const std::string& body, const ImageFetch& fetch);
+GenerationResult<GeneratedImage> imageFromImagesResponse(std::string body, const ImageFetch& fetch);
 
 } // namespace tl

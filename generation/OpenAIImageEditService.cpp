@@ -4,6 +4,7 @@
 
 #include "generation/ImagesResponse.h"
 #include "generation/MultipartForm.h"
+#include "generation/PictureSignature.h"
 #include "generation/Text.h"
 #include "platform/Uuid.h"
 
@@ -75,7 +76,7 @@ GenerationResult<GeneratedImage> OpenAIImageEditService::generateImage(const std
     auto response = connection_.exchange(editing ? "OpenAI-Edits" : "OpenAI-Images", request, key.value(), stop);
     if (!response.ok()) return response.error();
     if (!response.value().succeeded()) return statusFailure("OpenAI", response.value(), key.value());
-    return imageFromImagesResponse(response.value().body,
+    return imageFromImagesResponse(std::move(response.value().body),
         [&](const std::string& url) { return connection_.download("OpenAI-ImageFetch", url, stop); });
 }
 
@@ -97,7 +98,8 @@ HttpRequest OpenAIImageEditService::editRequest(const std::string& key, const st
     form.addField("prompt", prompt);
     form.addField("n", "1");
     if (size) form.addField("size", *size);
-    form.addFile("image", "reference.png", "image/png", image);
+    const auto type = startingImageMediaType(image);
+    form.addFile("image", "reference." + std::string(type.substr(type.find('/') + 1)), std::string(type), image);
 
     HttpRequest request;
     request.method = "POST";

@@ -5,6 +5,7 @@
 #include "generation/JsonFields.h"
 #include "generation/PictureSignature.h"
 #include "generation/ProviderRefusal.h"
+#include "generation/ProviderReply.h"
 #include "generation/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -93,16 +94,17 @@ bool OpenRouterImageService::modelNeedsChat(std::string_view model)
 
 std::optional<OpenRouterImageService::DataURL> OpenRouterImageService::decodeDataURL(std::string_view text)
 {
-    if (!text.starts_with("data:")) return std::nullopt;
-    const auto comma = text.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    std::string header(text.substr(0, comma));
-    if (header.find("base64") == std::string::npos) return std::nullopt;
-    auto bytes = base64::decodeImage(text.substr(comma + 1), true);
-    if (!bytes || !looksLikePicture(*bytes)) return std::nullopt;
+    return pictureOf(decodeDataAddress(text, true));
+}
+
+std::optional<OpenRouterImageService::DataURL> OpenRouterImageService::pictureOf(std::optional<InlineImage> image)
+{
+    if (!image || !image->header || image->header->find("base64") == std::string::npos) return std::nullopt;
+    if (!looksLikePicture(image->bytes)) return std::nullopt;
+    std::string header = std::move(*image->header);
     eraseAll(header, "data:");
     eraseAll(header, ";base64");
-    return DataURL { std::move(*bytes), header.empty() ? std::nullopt : std::optional<std::string>(header) };
+    return DataURL { std::move(image->bytes), header.empty() ? std::nullopt : std::optional<std::string>(header) };
 }
 
 GenerationResult<GeneratedImage> OpenRouterImageService::generateImage(const std::string& prompt,
@@ -138,8 +140,8 @@ OpenRouterImageService::imageRoad(const std::string& key, const std::string& pro
     if (status == 404 || status == 405) return UseChatEndpoint {};
     if (!response.value().succeeded())
         return GenerationResult<GeneratedImage>(statusFailure("OpenRouter", response.value(), key));
-    return imageFromImagesResponse(
-        response.value().body, [&](const std::string& url) { return fetchImage(url, stop); });
+    return imageFromImagesResponse(std::move(response.value().body),
+        [&](const std::string& url) { return fetchImage(decodeDataURL(url), url, stop); });
 }
 
 GenerationResult<GeneratedImage> OpenRouterImageService::chatRoad(const std::string& key, const std::string& prompt,
@@ -154,7 +156,10 @@ GenerationResult<GeneratedImage> OpenRouterImageService::chatRoad(const std::str
     if (inputImage) {
         userContent = Json::array({
             { { "type", "image_url" },
-                { "image_url", { { "url", "data:image/png;base64," + base64::encode(*inputImage) } } } },
+                { "image_url",
+                    { { "url",
+                        "data:" + std::string(startingImageMediaType(*inputImage)) + ";base64,"
+                            + base64::encode(*inputImage) } } } },
             { { "type", "text" }, { "text", prompt } },
         });
     }
@@ -174,19 +179,19 @@ GenerationResult<GeneratedImage> OpenRouterImageService::chatRoad(const std::str
     if (!response.ok()) return response.error();
     if (!response.value().succeeded()) return statusFailure("OpenRouter", response.value(), key);
 
-    const Json reply = json::parse(response.value().body);
+    ProviderReply parsed(std::move(response.value().body), { { .name = "url", .dataAddress = true } });
+    const Json& reply = parsed.json();
     if (auto error = errorInReply(reply)) return *error;
     if (!isChatResponse(reply)) return ResponseDecodingError {};
     const auto address = firstImageAddress(reply);
     if (!address) return answerWithoutImage(reply);
-    return fetchImage(*address, stop);
+    return fetchImage(pictureOf(parsed.takeDataAddress(*address, true)), *address, stop);
 }
 
 GenerationResult<GeneratedImage> OpenRouterImageService::fetchImage(
-    const std::string& address, std::stop_token stop) const
+    std::optional<DataURL> inlined, const std::string& address, std::stop_token stop) const
 {
-    if (auto inlined = decodeDataURL(address))
-        return GeneratedImage { std::move(inlined->bytes), std::move(inlined->mediaType) };
+    if (inlined) return GeneratedImage { std::move(inlined->bytes), std::move(inlined->mediaType) };
     return connection_.download("OpenRouter-ImageFetch", address, stop);
 }
 

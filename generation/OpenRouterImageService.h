@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generation/ProviderExchange.h"
+#include "generation/ProviderReply.h"
 
 namespace tl {
 
@@ -42,7 +43,11 @@ private:
         const std::string& model, const std::optional<std::string>& inputImage,
         const std::optional<std::string>& systemPrompt, const std::optional<std::string>& aspectRatio,
         const std::optional<std::string>& size, std::stop_token stop) const;
-    GenerationResult<GeneratedImage> fetchImage(const std::string& address, std::stop_token stop) const;
+    // The picture a decoded data address holds, when its header says base64 and its bytes are one.
+    static std::optional<DataURL> pictureOf(std::optional<InlineImage> image);
+    // The inline picture when there is one, else the address downloaded.
+    GenerationResult<GeneratedImage> fetchImage(
+        std::optional<DataURL> inlined, const std::string& address, std::stop_token stop) const;
 
     ProviderConnection connection_;
 };

@@ -3,6 +3,8 @@
 #include "generation/JsonFields.h"
 
 #include "generation/Base64.h"
+#include "generation/PictureSignature.h"
+#include "generation/ProviderRefusal.h"
 #include "generation/ProxyImageExtraction.h"
 #include "generation/Text.h"
 #include "platform/Log.h"
@@ -25,7 +27,8 @@ std::string proxiedModel(const std::string& model)
 
 Json imagePart(const std::string& imageData, bool highDetail)
 {
-    Json imageURL = { { "url", "data:image/png;base64," + base64::encode(imageData) } };
+    Json imageURL = { { "url",
+        "data:" + std::string(startingImageMediaType(imageData)) + ";base64," + base64::encode(imageData) } };
     if (highDetail) imageURL["detail"] = "high";
     return { { "type", "image_url" }, { "image_url", std::move(imageURL) } };
 }
@@ -111,7 +114,7 @@ GenerationResult<std::string> OpenRouterProxyClient::perform(const HttpRequest& 
 {
     auto sent = context_.transport.send(request, stop);
     if (!sent.ok()) return sent.error();
-    const HttpResponse& response = sent.value();
+    HttpResponse& response = sent.value();
     if (response.status == 401) return ProxyError { ProxyError::Kind::unauthorized };
     if (response.status != 200) {
         // A reply that echoes the request's token quotes it scrubbed.
@@ -124,12 +127,14 @@ GenerationResult<std::string> OpenRouterProxyClient::perform(const HttpRequest& 
         return ProxyError { ProxyError::Kind::serverError, response.status, details };
     }
 
-    const Json reply = json::parse(response.body);
+    ProviderReply parsed(std::move(response.body), { { .name = "url", .dataAddress = true }, { .name = "b64_json" } });
+    const Json& reply = parsed.json();
     if (!reply.is_object()) {
         log("❌ Failed to parse JSON response");
         return ProxyError { ProxyError::Kind::invalidImageResponse };
     }
     log("📦 OpenRouter response keys: " + joinedKeys(reply));
+    if (auto error = errorInReply(reply)) return *error;
 
     const Json* message = firstChoiceMessage(reply);
     if (!message) {
@@ -138,7 +143,7 @@ GenerationResult<std::string> OpenRouterProxyClient::perform(const HttpRequest& 
         return ProxyError { ProxyError::Kind::invalidImageResponse };
     }
     log("💬 Message keys: " + joinedKeys(*message));
-    return extractProxyImage(reply, *message, context_.transport, stop);
+    return extractProxyImage(parsed, *message, context_.transport, context_.networkLog, stop);
 }
 
 } // namespace tl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/AINetworkLog.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -31,6 +32,8 @@ struct ServerContext {
     const Resources& resources = programResources();
     BundleInfo bundle = mainBundle();
     ServerTimeouts timeouts {};
+    // Image addresses in replies are logged only while network logging is on.
+    AINetworkLog networkLog {};
 };
 
 } // namespace tl

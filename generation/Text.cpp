@@ -25,6 +25,39 @@ struct TextDeleter {
     void operator()(UText* text) const { utext_close(text); }
 };
 
+// More bytes than any quoted number of characters takes, however many marks they carry.
+constexpr std::size_t kLongestCharacterBytes = 32;
+
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+// The text's first `longest` bytes (fewer rather than ending inside a character) with `secret`
+// scrubbed, replaced whole even where it runs past them; and whether that is the whole text.
+std::pair<std::string, bool> scrubbedHead(std::string_view text, std::string_view secret, std::size_t longest)
+{
+    const auto searched = text.substr(0, longest + secret.size());
+    std::string head;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto found = secret.empty() ? std::string_view::npos : searched.find(secret, at);
+        if (found < longest) {
+            head += text.substr(at, found - at);
+            head += "REDACTED";
+            at = found + secret.size();
+            continue;
+        }
+        auto end = std::min(text.size(), std::max(at, longest));
+        while (end > at && end < text.size() && isContinuationByte(text[end]))
+            --end;
+        head += text.substr(at, end - at);
+        at = end;
+        break;
+    }
+    return { std::move(head), at >= text.size() };
+}
+
 } // namespace
 
 std::string_view trimmed(std::string_view text)
@@ -77,26 +110,20 @@ std::string_view prefixCharacters(std::string_view text, std::size_t count)
     return text.substr(0, static_cast<std::size_t>(boundary));
 }
 
-std::string withoutSecret(std::string_view text, std::string_view secret)
+std::string scrubbedQuote(
+    std::string_view text, std::string_view secret, std::size_t characters, std::string_view cutMark)
 {
-    if (secret.empty()) return std::string(text);
-    std::string scrubbed;
-    for (auto found = text.find(secret); found != std::string_view::npos; found = text.find(secret)) {
-        scrubbed += text.substr(0, found);
-        scrubbed += "REDACTED";
-        text.remove_prefix(found + secret.size());
-    }
-    return scrubbed + std::string(text);
+    auto [head, whole] = scrubbedHead(text, secret, characters * kLongestCharacterBytes);
+    const std::string_view quoted = prefixCharacters(head, characters);
+    if (whole && quoted.size() == head.size()) return std::move(head);
+    return std::string(quoted) + std::string(cutMark);
 }
 
 std::optional<std::string> quotedReplyBody(std::string_view body, std::string_view secret)
 {
     constexpr std::size_t longestQuote = 4096;
     if (!isValidUtf8(body)) return std::nullopt;
-    const std::string scrubbed = withoutSecret(body, secret);
-    const std::string_view quoted = prefixCharacters(scrubbed, longestQuote);
-    if (quoted.size() == scrubbed.size()) return scrubbed;
-    return std::string(quoted) + "… (cut)";
+    return scrubbedQuote(body, secret, longestQuote, "… (cut)");
 }
 
 } // namespace tl::text

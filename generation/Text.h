@@ -17,8 +17,11 @@ std::string lowercased(std::string_view text);
 // an accented letter or an emoji. Text that is not UTF-8 is cut by bytes.
 std::string_view prefixCharacters(std::string_view text, std::size_t count);
 
-// `text` with every occurrence of `secret` replaced by "REDACTED"; an empty secret changes nothing.
-std::string withoutSecret(std::string_view text, std::string_view secret);
+// UTF-8 text as quoted: `secret` scrubbed, then whole when it has at most `characters`
+// characters, else its first `characters` followed by `cutMark`. Only the head of a long text is
+// read and copied, so quoting a huge reply costs little.
+std::string scrubbedQuote(
+    std::string_view text, std::string_view secret, std::size_t characters, std::string_view cutMark);
 
 // A server's reply body as quoted in an error message: the client's own `secret` (its key or
 // token) scrubbed, then whole when short, else its first few thousand characters followed by

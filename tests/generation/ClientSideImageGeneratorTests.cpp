@@ -1,5 +1,6 @@
 #include "generation/ClientSideImageGenerator.h"
 
+#include "generation/Base64.h"
 #include "generation/LightingPhases.h"
 #include "generation/ServerRoadFixture.h"
 #include "support/HangLimit.h"
@@ -40,7 +41,7 @@ protected:
 
     static std::string relitImage(const PhaseDescriptor& phase)
     {
-        return "IMG:Relight: " + phase.timeOfDay + ". " + phase.description;
+        return testing::picture("IMG:Relight: " + phase.timeOfDay + ". " + phase.description);
     }
 
     Events events;
@@ -61,7 +62,7 @@ TEST_F(TimelineGeneratorTest, RelightsTenPhasesInOrderThreeAtATime)
 
     const auto& images = result.value();
     ASSERT_EQ(images.size(), 11u);
-    EXPECT_EQ(images[0].data, "IMG:Scene: a quiet harbour");
+    EXPECT_EQ(images[0].data, testing::picture("IMG:Scene: a quiet harbour"));
     for (std::size_t index = 0; index < 10; ++index) {
         EXPECT_EQ(images[index + 1].data, relitImage(generator.lightingPhases[index])) << index;
     }
@@ -78,7 +79,7 @@ TEST_F(TimelineGeneratorTest, RelightsTenPhasesInOrderThreeAtATime)
     ASSERT_EQ(events.started.size(), 11u);
     EXPECT_EQ(events.started[0], "night");
     ASSERT_EQ(events.generated.size(), 11u);
-    EXPECT_EQ(events.generated[0], "night=IMG:Scene: a quiet harbour");
+    EXPECT_EQ(events.generated[0], "night=" + testing::picture("IMG:Scene: a quiet harbour"));
     // Within the first batch the slow night phase arrives after the other two.
     EXPECT_EQ(events.generated[3], "night=" + relitImage(generator.lightingPhases[0]));
 
@@ -113,8 +114,10 @@ TEST_F(TimelineGeneratorTest, TheFirstFailureStopsTheRun)
             out.set_content("upstream down", "text/plain");
             return;
         }
-        out.set_content(
-            testing::FakeProductServer::chatReplyWithImageURL("data:image/png;base64,eA==").dump(), "application/json");
+        out.set_content(testing::FakeProductServer::chatReplyWithImageURL(
+                            "data:image/png;base64," + base64::encode(testing::picture("x")))
+                            .dump(),
+            "application/json");
     };
     const auto result = generator.generateTimeline("p", "m", std::nullopt, {});
     ASSERT_FALSE(result.ok());
@@ -138,8 +141,10 @@ TEST_F(TimelineGeneratorTest, AFailureCancelsTheRequestsStillRunning)
             out.set_content("golden hour failed", "text/plain");
             return;
         }
-        out.set_content(
-            testing::FakeProductServer::chatReplyWithImageURL("data:image/png;base64,eA==").dump(), "application/json");
+        out.set_content(testing::FakeProductServer::chatReplyWithImageURL(
+                            "data:image/png;base64," + base64::encode(testing::picture("x")))
+                            .dump(),
+            "application/json");
     };
     auto run = std::async(std::launch::async, [&] { return generator.generateTimeline("p", "m", std::nullopt, {}); });
     if (run.wait_for(testing::hangLimit) != std::future_status::ready) {

@@ -1,13 +1,15 @@
 #include "generation/Base64.h"
+#include "generation/OpenRouterProxyClient.h"
 #include "generation/ProviderFixture.h"
 
 namespace tl {
 namespace {
 
-// Replies the providers document, sent as they are through each client that can get them.
+// Replies the providers document, sent as they are through each client that can get them: the
+// three public clients and the product server's proxy, which forwards OpenRouter's replies.
 class DocumentedRepliesTest : public testing::ProviderTest {
 protected:
-    enum class Client { openAI, gemini, openRouter };
+    enum class Client { openAI, gemini, openRouter, proxy };
 
     std::string outcome(Client client, const std::string& body)
     {
@@ -22,14 +24,28 @@ protected:
             server.reply("/api/v1/chat/completions", { 200, body });
             return text(
                 openRouter()->generateImage("p", "google/m", "1:1", std::nullopt, std::nullopt, std::nullopt, {}));
+        case Client::proxy:
+            return proxyOutcome(body);
         }
         return {};
+    }
+
+    std::string proxyOutcome(const std::string& body)
+    {
+        server.reply("/api/token", { 200, R"({"token":"t","expiresIn":3600})" });
+        server.reply("/api/proxy/chat/completions", { 200, body });
+        OpenRouterProxyClient proxy(server.url(""), { .transport = transport, .defaults = defaults });
+        auto result = proxy.generateImage("p", "m", {});
+        if (!result.ok()) return describe(result.error());
+        return text(GeneratedImage { std::move(result).value(), std::nullopt });
     }
 
     static std::string declined(const std::string& quoted)
     {
         return "The provider declined to make the image: " + quoted;
     }
+
+    InMemoryDefaults defaults;
 };
 
 TEST_F(DocumentedRepliesTest, AGeminiThoughtIsNeverTakenForTheAnswer)
@@ -67,6 +83,9 @@ TEST_F(DocumentedRepliesTest, BytesThatAreNoPictureAreNoImage)
                 + R"("}}]}}]})" },
         { Client::openRouter,
             R"({"choices":[{"message":{"images":[{"image_url":{"url":")" + server.url("/page.png") + R"("}}]}}]})" },
+        { Client::proxy,
+            R"({"choices":[{"message":{"images":[{"image_url":{"url":")" + server.url("/page.png") + R"("}}]}}]})" },
+        { Client::proxy, R"({"choices":[{"message":{"images":[{"b64_json":")" + encodedHtml + R"("}]}}]})" },
     };
     for (const auto& entry : cases)
         EXPECT_EQ(outcome(entry.client, entry.body), "Failed to decode image data") << entry.body;
@@ -114,6 +133,13 @@ TEST_F(DocumentedRepliesTest, RefusalsSayTheProviderDeclinedAndWhy)
         { Client::openAI,
             R"({"error":{"message":"Rejected by the safety system","type":"image_generation_user_error"}})",
             declined(R"("Rejected by the safety system")") },
+        { Client::proxy,
+            R"({"choices":[{"finish_reason":"stop","message":{"role":"assistant","content":"I cannot create that image."}}]})",
+            declined(R"("I cannot create that image.")") },
+        { Client::proxy, R"({"choices":[{"message":{"role":"assistant","content":null,"refusal":"Not this one."}}]})",
+            declined(R"("Not this one.")") },
+        { Client::proxy, R"({"error":{"code":403,"message":"Input was flagged by moderation"}})",
+            declined(R"("Input was flagged by moderation")") },
     };
     for (const auto& entry : cases)
         EXPECT_EQ(outcome(entry.client, entry.body), entry.expected) << entry.body;

@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(GeminiClientTest, RequestNamesTheModelInThePathAndTheKeyInTheQuery)
+TEST_F(GeminiClientTest, RequestNamesTheModelInThePathAndTheKeyInAHeader)
 {
     server.reply("/v1beta/models/gemini-image:generateContent",
         { 200,
@@ -45,7 +45,8 @@ TEST_F(GeminiClientTest, RequestNamesTheModelInThePathAndTheKeyInTheQuery)
         const auto request = server.received().back();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, "/v1beta/models/gemini-image:generateContent");
-        EXPECT_EQ(request.query, (std::multimap<std::string, std::string> { { "key", "g-secret" } }));
+        EXPECT_TRUE(request.query.empty());
+        EXPECT_EQ(request.headers.at("x-goog-api-key"), "g-secret");
         EXPECT_EQ(request.headers.count("Authorization"), 0u);
         EXPECT_EQ(request.headers.at("Content-Type"), "application/json");
         EXPECT_EQ(Json::parse(request.body),
@@ -100,8 +101,8 @@ TEST_F(GeminiClientTest, TheKeyNeverReachesTheLogOrAnError)
     server.reply("/v1beta/models/m:generateContent", { 403, R"({"error":"denied"})" });
     const auto denied = generate("p", "m");
     EXPECT_EQ(text(denied), R"(Gemini error 403: {"error":"denied"})");
-    EXPECT_TRUE(log.anyStartsWith(
-        "[Tidelumine AI][Network][Gemini] POST " + server.url("/v1beta/models/m:generateContent?key=REDACTED")));
+    EXPECT_TRUE(
+        log.anyStartsWith("[Tidelumine AI][Network][Gemini] POST " + server.url("/v1beta/models/m:generateContent")));
 
     auto unreachable = std::make_shared<GeminiImageEditService>(
         std::make_shared<EnvironmentAPIKeyProvider>("GEMINI_API_KEY", environment), transport,

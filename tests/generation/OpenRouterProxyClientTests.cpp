@@ -15,8 +15,9 @@ class ProxyClientTest : public ServerRoadTest {
 protected:
     ProxyClientTest()
     {
-        server.loopback().server().Get("/picture.png",
-            [](const httplib::Request&, httplib::Response& out) { out.set_content("downloaded-bytes", "image/png"); });
+        server.loopback().server().Get("/picture.png", [](const httplib::Request&, httplib::Response& out) {
+            out.set_content(testing::picture("downloaded-bytes"), "image/png");
+        });
         server.loopback().server().Get("/missing.png", [](const httplib::Request&, httplib::Response& out) {
             out.status = 404;
             out.set_content("<html>not found</html>", "text/html");
@@ -157,7 +158,9 @@ TEST_F(ProxyClientTest, ServerFailuresKeepTheirStatusAndText)
 
 TEST_F(ProxyClientTest, HostileRepliesCostLittleAndSayLittle)
 {
-    const std::string good = FakeProductServer::chatReplyWithImageURL("data:image/png;base64,b25l").dump();
+    const std::string good
+        = FakeProductServer::chatReplyWithImageURL("data:image/png;base64," + base64::encode(testing::picture("one")))
+              .dump();
     answer(200, good);
     ASSERT_TRUE(client.generateImage("p", "m", {}).ok());
     std::string padded = good;
@@ -187,30 +190,33 @@ TEST_F(ProxyClientTest, HostileRepliesCostLittleAndSayLittle)
 
 TEST_F(ProxyClientTest, ImageSourcesAreTriedInTurn)
 {
-    const std::string good = "data:image/png;base64," + base64::encode("from-data-url");
+    const std::string good = "data:image/png;base64," + base64::encode(testing::picture("from-data-url"));
     const std::string picture = server.url() + "/picture.png";
     const auto message = [](Json body) { return Json { { "choices", Json::array({ { { "message", body } } }) } }; };
     const auto images = [](Json entry) { return Json { { "images", Json::array({ entry }) } }; };
+    const std::string b64 = base64::encode(testing::picture("b64"));
     const struct {
         const char* name;
         Json reply;
         std::optional<std::string> bytes;
+        std::string failure = "Invalid image response from server";
     } cases[] = {
         { "data address", message(images({ { "image_url", { { "url", good } } } })), "from-data-url" },
         { "data address wins over b64_json",
             message(images({ { "image_url", { { "url", good } } }, { "b64_json", base64::encode("other") } })),
             "from-data-url" },
         { "empty data payload falls to b64_json",
-            message(images({ { "image_url", { { "url", "data:image/png;base64," } } }, { "b64_json", "YjY0" } })),
-            "b64" },
+            message(images({ { "image_url", { { "url", "data:image/png;base64," } } }, { "b64_json", b64 } })), "b64" },
         { "bad base64 falls to b64_json",
-            message(images({ { "image_url", { { "url", "data:image/png;base64,@@@" } } }, { "b64_json", "YjY0" } })),
+            message(images({ { "image_url", { { "url", "data:image/png;base64,@@@" } } }, { "b64_json", b64 } })),
             "b64" },
         { "web address downloaded", message(images({ { "image_url", { { "url", picture } } } })), "downloaded-bytes" },
         { "empty b64_json is no image", message(images({ { "b64_json", "" } })), std::nullopt },
         { "content address downloaded", message({ { "content", picture } }), "downloaded-bytes" },
-        { "prose content is not", message({ { "content", "Here is your image!" } }), std::nullopt },
-        { "file content is not", message({ { "content", "file:///etc/passwd" } }), std::nullopt },
+        { "prose content is not, but says why there is no image", message({ { "content", "Here is your image!" } }),
+            std::nullopt, R"(The provider declined to make the image: "Here is your image!")" },
+        { "file content is not", message({ { "content", "file:///etc/passwd" } }), std::nullopt,
+            R"(The provider declined to make the image: "file:///etc/passwd")" },
         { "data[].url downloaded",
             Json { { "choices", Json::array({ { { "message", { { "content", "no" } } } } }) },
                 { "data", Json::array({ { { "url", picture } } }) } },
@@ -223,10 +229,10 @@ TEST_F(ProxyClientTest, ImageSourcesAreTriedInTurn)
         const auto result = client.generateImage("p", "m", {});
         if (entry.bytes) {
             ASSERT_TRUE(result.ok()) << entry.name << ": " << describe(result.error());
-            EXPECT_EQ(result.value(), *entry.bytes) << entry.name;
+            EXPECT_EQ(result.value(), testing::picture(*entry.bytes)) << entry.name;
         } else {
             ASSERT_FALSE(result.ok()) << entry.name;
-            EXPECT_EQ(describe(result.error()), "Invalid image response from server") << entry.name;
+            EXPECT_EQ(describe(result.error()), entry.failure) << entry.name;
         }
     }
     EXPECT_TRUE(log.contains("✅ Extracted image from message.images[].b64_json"));

@@ -2,6 +2,7 @@
 
 #include "generation/MultiProviderImageService.h"
 #include "generation/fakes/FakeProviderServer.h"
+#include "generation/fakes/Picture.h"
 #include "platform/http/CurlTransport.h"
 #include "support/LogRecorder.h"
 
@@ -9,12 +10,6 @@
 #include <nlohmann/json.hpp>
 
 namespace tl::testing {
-
-// Bytes that start as a PNG file does, followed by `tail`.
-inline std::string picture(std::string_view tail)
-{
-    return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(tail);
-}
 
 // The three public clients aimed at one fake provider server, with keys from a fixed environment.
 class ProviderTest : public ::testing::Test {

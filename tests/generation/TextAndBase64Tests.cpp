@@ -1,5 +1,6 @@
 #include "generation/Base64.h"
 #include "generation/MultipartForm.h"
+#include "generation/ProviderReply.h"
 #include "generation/Text.h"
 #include "platform/Text.h"
 
@@ -63,6 +64,36 @@ TEST(Text, TrimsUnicodeSpaceAndCutsByCharacter)
     EXPECT_FALSE(isValidUtf8("\xc3\x28"s));
     EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"s)) << "a surrogate";
     EXPECT_FALSE(isValidUtf8("\xc0\xaf"s)) << "an overlong slash";
+}
+
+// Pictures decoded where they lie in the body read as the parsed text would, and nothing else
+// in the reply changes.
+TEST(ProviderReply, ReadsAsTheParsedReplyWould)
+{
+    const std::string encoded = base64::encode("a picture's bytes, long enough");
+    const std::string slashed = base64::encode("\xff\xff\xfe"s + "slash");
+    std::string escaped = slashed;
+    escaped.replace(escaped.find('/'), 1, "\\/");
+    const std::string body = R"({"data":")" + encoded + R"(","text":")" + encoded + R"(","b64":")" + escaped
+        + R"(","url":"data:image/png;base64,)" + encoded + R"(","forged":"\u00000","nested":{"data":"not base64!"}})";
+    ProviderReply reply(body, { { .name = "data" }, { .name = "b64" }, { .name = "url", .dataAddress = true } });
+    const auto& json = reply.json();
+    ASSERT_TRUE(json.is_object());
+
+    EXPECT_EQ(json["text"], encoded) << "a member not named stays text";
+    EXPECT_EQ(json["nested"]["data"], "not base64!");
+    EXPECT_EQ(reply.takeBase64(json["nested"]["data"], true), std::nullopt);
+    EXPECT_EQ(reply.takeBase64(json["data"], false), "a picture's bytes, long enough");
+    EXPECT_EQ(reply.takeBase64(json["data"], false), std::nullopt) << "taken once";
+    EXPECT_EQ(reply.takeBase64(json["b64"], false), "\xff\xff\xfe"s + "slash");
+    const auto address = reply.takeDataAddress(json["url"], false);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->header, "data:image/png;base64");
+    EXPECT_EQ(address->bytes, "a picture's bytes, long enough");
+    EXPECT_EQ(reply.takeBase64(json["forged"], false), std::nullopt) << "a stand-in of a taken picture is empty";
+    EXPECT_EQ(reply.takeBase64(json["text"], false), "a picture's bytes, long enough") << "text decodes as ever";
+
+    EXPECT_TRUE(ProviderReply(R"({"data":")" + encoded, { { .name = "data" } }).json().is_discarded());
 }
 
 TEST(MultipartForm, LaysOutFieldsAndFilesExactly)

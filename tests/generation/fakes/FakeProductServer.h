@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/fakes/Picture.h"
 #include "support/LoopbackServer.h"
 
 #include <nlohmann/json.hpp>
@@ -46,7 +47,7 @@ public:
 
     // Proxy endpoint: by default answers with a data address holding imageFor(prompt text).
     std::function<std::string(const std::string& promptText)> imageFor
-        = [](const std::string& promptText) { return "IMG:" + promptText; };
+        = [](const std::string& promptText) { return picture("IMG:" + promptText); };
     std::function<void(const nlohmann::json& body, httplib::Response& reply)> proxyResponder;
     std::function<std::chrono::milliseconds(const std::string& promptText)> proxyDelay;
     // Requests for which this answers true hang until the server is destroyed.
