@@ -22,10 +22,11 @@ test: build
 test-sanitized:
 	JOBS=$(JOBS) bash scripts/test-sanitized.sh
 
-# Installs what `make build` (or `make test`) built; it installs no packages and configures nothing.
+# Installs what `make build` (or `make test`) built, the programs without their debugging
+# information; it installs no packages and configures nothing.
 install:
 	@test -f $(BUILD_DIR)/cmake_install.cmake || { echo "Nothing built in $(BUILD_DIR): run make build first (as a user who may use sudo)"; exit 1; }
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
 # Removes exactly the files the last `make install` listed in CMake's install manifest (give the
 # same DESTDIR: the manifest lists the paths without it).
