@@ -37,11 +37,14 @@ Result<HttpRequest, HttpError> redirectedRequest(const HttpRequest& sent, long s
     if (!from || !to) return HttpError { HttpError::Kind::invalidURL };
     if (from->secure() && !to->secure()) return HttpError { HttpError::Kind::insecureRedirect };
 
-    HttpRequest next = sent;
-    next.url = std::string(target);
-    if (asksAgainWithGet(sent, status)) {
-        next.method = "GET";
-        next.body.clear();
+    const bool withGet = asksAgainWithGet(sent, status);
+    HttpRequest next { .method = withGet ? "GET" : sent.method,
+        .url = std::string(target),
+        .headers = sent.headers,
+        .body = withGet ? std::string() : sent.body,
+        .timeout = sent.timeout,
+        .deadline = sent.deadline };
+    if (withGet) {
         std::erase_if(next.headers, [](const HttpHeader& header) {
             return sameHeaderName(header.name, "Content-Type") || sameHeaderName(header.name, "Content-Length");
         });

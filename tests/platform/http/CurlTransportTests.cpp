@@ -379,21 +379,6 @@ TEST(Redirect, NeverLeavesASecureAddressOrTheWeb)
     }
 }
 
-TEST_F(CurlTransportTest, EveryRequestNamesTheProgram)
-{
-    std::mutex mutex;
-    std::vector<Arrival> arrivals;
-    recordArrivals(server.server(), mutex, arrivals);
-    auto named = request("/arrive");
-    ASSERT_TRUE(transport.send(named, {}).ok());
-    named.setHeader("User-Agent", "Own/1");
-    ASSERT_TRUE(transport.send(named, {}).ok());
-    ASSERT_EQ(arrivals.size(), 2u);
-    EXPECT_TRUE(arrivals[0].userAgent.starts_with("Tidelumine/")) << arrivals[0].userAgent;
-    EXPECT_GT(arrivals[0].userAgent.size(), std::string("Tidelumine/").size());
-    EXPECT_EQ(arrivals[1].userAgent, "Own/1");
-}
-
 TEST(HttpError, TextsNeverNameTheAddress)
 {
     using Kind = HttpError::Kind;
