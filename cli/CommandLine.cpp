@@ -11,8 +11,10 @@ namespace {
 constexpr const char* exportUsage = "usage: tidelumine-cli export PACKAGE OUT.heic [--canvas 8k|6k|source|WxH] "
                                     "[--quality standard|high|ultra] [--upscale|--no-upscale] [--dither]";
 constexpr const char* openHeicUsage = "usage: tidelumine-cli open-heic IN.heic OUT.vorrind";
-constexpr const char* desktopUsage = "usage: tidelumine-cli desktop PACKAGE|IN.heic [--gnome DIR|--plasma DIR|--apply] "
-                                     "[--location LAT,LON] [--date YYYY-MM-DD]";
+constexpr const char* desktopUsage
+    = "usage: tidelumine-cli desktop PACKAGE|IN.heic [--gnome DIR|--plasma DIR|--apply] "
+      "[--location LAT,LON] [--date YYYY-MM-DD]\n"
+      "       tidelumine-cli desktop --refresh [--date YYYY-MM-DD] | --status | --remove NAME";
 constexpr const char* generalUsage = "usage: tidelumine-cli export|open-heic|desktop ... | --help | --version";
 
 // Walks the arguments of one command: positionals in order, options with or without a value.
@@ -132,8 +134,16 @@ Result<Command, UsageError> parseDesktop(const std::vector<std::string>& argumen
             command.target = argument == "--gnome" ? DesktopCommand::Target::gnome : DesktopCommand::Target::plasma;
             command.folder = value.value();
             ++targets;
-        } else if (argument == "--apply") {
-            command.target = DesktopCommand::Target::apply;
+        } else if (argument == "--apply" || argument == "--refresh" || argument == "--status") {
+            command.target = argument == "--apply" ? DesktopCommand::Target::apply
+                : argument == "--refresh"          ? DesktopCommand::Target::refresh
+                                                   : DesktopCommand::Target::status;
+            ++targets;
+        } else if (argument == "--remove") {
+            const auto value = walk.value(argument);
+            if (!value) return value.error();
+            command.target = DesktopCommand::Target::remove;
+            command.installed = value.value();
             ++targets;
         } else if (argument == "--location") {
             const auto value = walk.value(argument);
@@ -153,8 +163,20 @@ Result<Command, UsageError> parseDesktop(const std::vector<std::string>& argumen
             positionals.push_back(argument);
         }
     }
+    if (targets != 1)
+        return walk.fail(
+            "desktop takes exactly one of --gnome DIR, --plasma DIR, --apply, --refresh, --status and --remove NAME");
+    // The installed wallpapers' own commands work from their records, not from a file.
+    const bool installs = command.target == DesktopCommand::Target::refresh
+        || command.target == DesktopCommand::Target::status || command.target == DesktopCommand::Target::remove;
+    if (installs) {
+        if (!positionals.empty()) return walk.fail("desktop --refresh, --status and --remove take no file");
+        if ((command.location || command.date) && command.target != DesktopCommand::Target::refresh)
+            return walk.fail("--status and --remove take no --location or --date");
+        if (command.location) return walk.fail("--refresh uses each wallpaper's own place, not --location");
+        return Command { std::move(command) };
+    }
     if (positionals.size() != 1) return walk.fail("desktop takes one package or HEIC file");
-    if (targets != 1) return walk.fail("desktop takes exactly one of --gnome DIR, --plasma DIR and --apply");
     command.source = positionals[0];
     return Command { std::move(command) };
 }
@@ -181,7 +203,9 @@ std::string helpText()
         + openHeicUsage + "\n    Opens a dynamic HEIC as a project and saves it as a package.\n" + desktopUsage
         + "\n    Writes the wallpaper for GNOME or Plasma into DIR, or installs and sets it (--apply).\n"
           "    Its times are worked out for --location, or else for this computer's location as the\n"
-          "    desktop's location service gives it, on --date (today by default).\n\n"
+          "    desktop's location service gives it, on --date (today by default). --refresh works out\n"
+          "    the times of every wallpaper it installed again for --date (today), as its daily timer does;\n"
+          "    --status lists them; --remove NAME removes one and puts the earlier background back.\n\n"
           "Progress goes to standard error. Exit status: 0 done, 1 failed (the reason is printed),\n"
           "2 wrong arguments (a usage line is printed).\n";
 }

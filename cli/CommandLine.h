@@ -26,12 +26,13 @@ struct OpenHeicCommand {
 };
 
 struct DesktopCommand {
-    enum class Target { gnome, plasma, apply };
-    std::filesystem::path source; // a project package or a dynamic HEIC
+    enum class Target { gnome, plasma, apply, refresh, status, remove };
+    std::filesystem::path source; // a project package or a dynamic HEIC; none for refresh, status and remove
     Target target = Target::apply;
     std::filesystem::path folder; // gnome and plasma: where the files are written
     std::optional<Location> location;
     std::optional<std::string> date; // YYYY-MM-DD
+    std::string installed; // remove: the installed wallpaper's name
 };
 
 struct HelpCommand { };

@@ -5,6 +5,7 @@
 #include "cli/WorkingFolder.h"
 #include "engine/desktop/DesktopInstall.h"
 #include "engine/desktop/DynamicHeicReader.h"
+#include "engine/desktop/InstalledWallpapers.h"
 #include "engine/desktop/ProjectWallpaper.h"
 #include "platform/ExceptionText.h"
 #include "platform/UserFolders.h"
@@ -71,14 +72,24 @@ Result<WallpaperProject, CommandFailure> readWallpaperProject(
     return WallpaperProject { std::move(opened.value().project.images), opened.value().project.mode };
 }
 
+desktop::CivilDay dayFor(const DesktopCommand& command)
+{
+    if (!command.date) return desktop::localToday();
+    return { std::stoi(command.date->substr(0, 4)), std::stoi(command.date->substr(5, 2)),
+        std::stoi(command.date->substr(8, 2)) };
+}
+
 desktop::SolarDay solarDayFor(const DesktopCommand& command, const std::optional<Location>& location)
 {
-    desktop::SolarDay day { location.value_or(Location { 0, 0 }), desktop::localToday(), TimeZone::current() };
-    if (command.date) {
-        day.day = { std::stoi(command.date->substr(0, 4)), std::stoi(command.date->substr(5, 2)),
-            std::stoi(command.date->substr(8, 2)) };
-    }
-    return day;
+    return { location.value_or(Location { 0, 0 }), dayFor(command), TimeZone::current() };
+}
+
+Result<std::filesystem::path, CommandFailure> dataFolder()
+{
+    const auto dataHome = userDataFolder();
+    if (!dataHome)
+        return CommandFailure { "Your data folder could not be found (neither XDG_DATA_HOME nor HOME is set)." };
+    return *dataHome;
 }
 
 void tell(std::ostream& notes, const std::vector<std::string>& lines)
@@ -121,12 +132,12 @@ Result<void, CommandFailure> writeDesktopWallpaper(
         return {};
     }
     case DesktopCommand::Target::apply: {
-        const auto dataHome = userDataFolder();
-        if (!dataHome)
-            return CommandFailure { "Your data folder could not be found (neither XDG_DATA_HOME nor HOME is set)." };
+        const auto dataHome = dataFolder();
+        if (!dataHome) return dataHome.error();
         const auto background = makeGioDesktopBackground();
-        const auto installed = desktop::installDesktopWallpaper(
-            source.value(), day, *dataHome, runningDesktop(), *background, reportImage);
+        auto schedule = desktop::userRefreshSchedule();
+        const auto installed = desktop::installDesktopWallpaper(source.value(), day, dataHome.value(), runningDesktop(),
+            *background, reportImage, { schedule ? &*schedule : nullptr, fs::absolute(command.source) });
         progress.finish();
         if (!installed) return CommandFailure { installed.error().text };
         // The last message says why a wallpaper that was not set is not; it is the failure's.
@@ -138,18 +149,86 @@ Result<void, CommandFailure> writeDesktopWallpaper(
         tell(notes, messages);
         return {};
     }
+    default:
+        return {};
     }
+}
+
+Result<void, CommandFailure> refreshInstalls(const DesktopCommand& command, std::ostream& notes)
+{
+    const auto dataHome = dataFolder();
+    if (!dataHome) return dataHome.error();
+    const auto installs = desktop::installedWallpapers(dataHome.value());
+    if (installs.empty()) {
+        notes << "No desktop wallpaper installed by this program is left to refresh.\n";
+        return {};
+    }
+    const auto background = makeGioDesktopBackground();
+    std::size_t failed = 0;
+    for (const desktop::InstalledWallpaper& installed : installs) {
+        const auto refreshed
+            = desktop::refreshInstalledWallpaper(installed, dayFor(command), TimeZone::current(), *background);
+        failed += !refreshed;
+        notes << (refreshed ? refreshed.value() : installed.record.name + ": " + refreshed.error().text) << '\n';
+    }
+    if (failed)
+        return CommandFailure { std::to_string(failed) + " of " + std::to_string(installs.size())
+            + " wallpapers could not be refreshed." };
+    return {};
+}
+
+Result<void, CommandFailure> listInstalls(std::ostream& out)
+{
+    const auto dataHome = dataFolder();
+    if (!dataHome) return dataHome.error();
+    const auto installs = desktop::installedWallpapers(dataHome.value());
+    if (installs.empty()) out << "No desktop wallpaper is installed by this program.\n";
+    for (const desktop::InstalledWallpaper& installed : installs) {
+        const desktop::InstallRecord& record = installed.record;
+        out << record.name << '\n' << "  folder: " << installed.folder.string() << '\n';
+        if (!record.source.empty()) out << "  made from: " << record.source.string() << '\n';
+        if (record.schedule.frames.empty()) {
+            out << "  times: the same every day\n";
+            continue;
+        }
+        out << "  place: " << record.place.latitude << ", " << record.place.longitude << '\n'
+            << "  times for: " << desktop::dayText(record.refreshed) << " (last refreshed)\n";
+    }
+    const auto schedule = desktop::userRefreshSchedule();
+    out << "Refreshed by: " << (schedule ? schedule->state() : std::string("none")) << '\n';
+    return {};
+}
+
+Result<void, CommandFailure> removeInstall(const DesktopCommand& command, std::ostream& notes)
+{
+    const auto dataHome = dataFolder();
+    if (!dataHome) return dataHome.error();
+    const auto background = makeGioDesktopBackground();
+    auto schedule = desktop::userRefreshSchedule();
+    const auto removed = desktop::removeInstalledWallpaper(
+        dataHome.value(), command.installed, *background, schedule ? &*schedule : nullptr);
+    if (!removed) return CommandFailure { removed.error().text };
+    tell(notes, removed.value());
     return {};
 }
 
 } // namespace
 
-Result<void, CommandFailure> runDesktop(
-    const DesktopCommand& command, const LocateComputer& locate, ProgressLine& progress, std::ostream& notes)
+Result<void, CommandFailure> runDesktop(const DesktopCommand& command, const LocateComputer& locate,
+    ProgressLine& progress, std::ostream& out, std::ostream& notes)
 {
     // A reader or decoder may throw (out of memory on a huge metadata block); the command still ends in a message.
     try {
-        return writeDesktopWallpaper(command, locate, progress, notes);
+        switch (command.target) {
+        case DesktopCommand::Target::refresh:
+            return refreshInstalls(command, notes);
+        case DesktopCommand::Target::status:
+            return listInstalls(out);
+        case DesktopCommand::Target::remove:
+            return removeInstall(command, notes);
+        default:
+            return writeDesktopWallpaper(command, locate, progress, notes);
+        }
     } catch (...) {
         return CommandFailure { "The wallpaper could not be written: " + currentExceptionText() + "." };
     }

@@ -33,7 +33,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                          },
                          [&](const ExportCommand& exporting) { return runExport(exporting, progress); },
                          [&](const OpenHeicCommand& opening) { return runOpenHeic(opening, progress, err); },
-                         [&](const DesktopCommand& desktop) { return runDesktop(desktop, locate, progress, err); },
+                         [&](const DesktopCommand& desktop) { return runDesktop(desktop, locate, progress, out, err); },
                      },
             command.value());
     if (!result) {

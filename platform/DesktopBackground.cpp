@@ -61,6 +61,31 @@ RunningDesktop runningDesktop(const Environment& environment)
     return desktop;
 }
 
+std::optional<std::filesystem::path> fileOfUri(std::string_view uri)
+{
+    constexpr std::string_view scheme = "file://";
+    if (!uri.starts_with(scheme)) return std::nullopt;
+    uri.remove_prefix(scheme.size());
+    // A host may stand before the path ("file://localhost/..."); only this computer's is a file here.
+    const auto slash = uri.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view host = uri.substr(0, slash);
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    std::string path;
+    for (std::size_t i = slash; i < uri.size(); ++i) {
+        if (uri[i] != '%') {
+            path += uri[i];
+            continue;
+        }
+        if (i + 2 >= uri.size() || !std::isxdigit(static_cast<unsigned char>(uri[i + 1]))
+            || !std::isxdigit(static_cast<unsigned char>(uri[i + 2])))
+            return std::nullopt;
+        path += static_cast<char>(std::stoi(std::string(uri.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+    }
+    return std::filesystem::path(path);
+}
+
 std::string plasmaWallpaperScript(std::string_view packageUri)
 {
     return "var all = desktops();\n"

@@ -34,38 +34,69 @@ Result<std::string, DesktopSettingError> fileUri(const std::filesystem::path& fi
     return std::string(uri.get());
 }
 
+using SchemaHandle = std::unique_ptr<GSettingsSchema, SchemaRelease>;
+
+// Asked first: g_settings_new() aborts the process on a schema that is not installed.
+Result<SchemaHandle, DesktopSettingError> backgroundSchema()
+{
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    SchemaHandle schema(source ? g_settings_schema_source_lookup(source, kBackgroundSchema, TRUE) : nullptr);
+    if (!schema) return DesktopSettingError { "GNOME's background settings are not installed on this computer." };
+    return schema;
+}
+
+std::string settingString(GSettings* settings, const char* key)
+{
+    const std::unique_ptr<gchar, GFreeRelease> value(g_settings_get_string(settings, key));
+    return value ? value.get() : "";
+}
+
 class GioDesktopBackground final : public DesktopBackground {
 public:
     Result<void, DesktopSettingError> setGnomePictures(
         const std::filesystem::path& picture, const std::filesystem::path& darkPicture) override
     {
-        // Asked first: g_settings_new() aborts the process on a schema that is not installed.
-        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        std::unique_ptr<GSettingsSchema, SchemaRelease> schema(
-            source ? g_settings_schema_source_lookup(source, kBackgroundSchema, TRUE) : nullptr);
-        if (!schema) return DesktopSettingError { "GNOME's background settings are not installed on this computer." };
         const auto uri = fileUri(picture);
         if (!uri) return uri.error();
         const auto darkUri = fileUri(darkPicture);
         if (!darkUri) return darkUri.error();
+        return restoreGnomePictures({ uri.value(), darkUri.value(), "zoom" });
+    }
 
+    Result<GnomePictures, DesktopSettingError> gnomePictures() override
+    {
+        const auto schema = backgroundSchema();
+        if (!schema) return schema.error();
         GObjectHandle<GSettings> settings(g_settings_new(kBackgroundSchema));
-        bool stored = g_settings_set_string(settings.get(), "picture-uri", uri.value().c_str());
+        GnomePictures pictures { settingString(settings.get(), "picture-uri"), "",
+            settingString(settings.get(), "picture-options") };
+        pictures.darkUri = g_settings_schema_has_key(schema.value().get(), "picture-uri-dark")
+            ? settingString(settings.get(), "picture-uri-dark")
+            : pictures.uri;
+        return pictures;
+    }
+
+    Result<void, DesktopSettingError> restoreGnomePictures(const GnomePictures& pictures) override
+    {
+        const auto schema = backgroundSchema();
+        if (!schema) return schema.error();
+        GObjectHandle<GSettings> settings(g_settings_new(kBackgroundSchema));
+        bool stored = g_settings_set_string(settings.get(), "picture-uri", pictures.uri.c_str());
         // GNOME before 42 has no dark key; it shows the light picture then.
-        if (g_settings_schema_has_key(schema.get(), "picture-uri-dark"))
-            stored = g_settings_set_string(settings.get(), "picture-uri-dark", darkUri.value().c_str()) && stored;
-        stored = g_settings_set_string(settings.get(), "picture-options", "zoom") && stored;
+        if (g_settings_schema_has_key(schema.value().get(), "picture-uri-dark"))
+            stored = g_settings_set_string(settings.get(), "picture-uri-dark", pictures.darkUri.c_str()) && stored;
+        if (!pictures.options.empty())
+            stored = g_settings_set_string(settings.get(), "picture-options", pictures.options.c_str()) && stored;
         g_settings_sync();
         if (!stored)
             return DesktopSettingError { "The desktop's background settings are locked and could not be changed." };
         // A store that fails to commit (dconf without its service, a full disk) still accepts the
         // writes above; only reading back after the sync shows whether they took.
         GObjectHandle<GSettings> check(g_settings_new(kBackgroundSchema));
-        const std::unique_ptr<gchar, GFreeRelease> kept(g_settings_get_string(check.get(), "picture-uri"));
-        if (uri.value() != kept.get())
+        const std::string kept = settingString(check.get(), "picture-uri");
+        if (pictures.uri != kept)
             return DesktopSettingError {
-                "The desktop's settings store did not keep the new background: it still names \""
-                + std::string(kept.get()) + "\"."
+                "The desktop's settings store did not keep the new background: it still names \"" + kept + "\"."
             };
         return {};
     }

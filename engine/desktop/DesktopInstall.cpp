@@ -1,5 +1,7 @@
 #include "engine/desktop/DesktopInstall.h"
 
+#include "engine/desktop/InstalledWallpapers.h"
+#include "engine/desktop/StagedWallpaperFolder.h"
 #include "platform/ExceptionText.h"
 
 namespace tl::desktop {
@@ -18,9 +20,20 @@ DesktopError refused(const std::string& reason, const fs::path& folder)
     return { DesktopError::Kind::settings, reason + " The wallpaper's files are in " + quoted(folder) + "." };
 }
 
+// The record a new GNOME install keeps: the setting it replaces is the one before any earlier
+// install of the same wallpaper, so removing it puts back what the user had.
+InstallRecord recordFor(const WallpaperSource& source, const SolarDay& solarDay, const fs::path& origin,
+    const std::optional<InstallRecord>& earlier, const std::optional<GnomePictures>& current)
+{
+    InstallRecord record { source.name, origin, solarDay.place, {}, {}, {}, {}, solarDay.day, current };
+    if (const auto* solar = std::get_if<SolarSchedule>(&source.wallpaper.layout)) record.schedule = *solar;
+    if (earlier && current && fileOfUri(current->uri) == earlier->slideshow) record.previous = earlier->previous;
+    return record;
+}
+
 Result<InstallReport, DesktopError> install(const WallpaperSource& source, const SolarDay& solarDay,
     const fs::path& dataHome, const RunningDesktop& desktop, DesktopBackground& background,
-    const DesktopProgress& progress)
+    const DesktopProgress& progress, const InstallUpkeep& upkeep)
 {
     InstallReport report;
     report.desktop = desktop;
@@ -37,7 +50,26 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
         return report;
     }
 
-    auto gnome = writeGnomeWallpaper(source, solarDay, userGnomeFolders(dataHome, source.name), progress);
+    const fs::path home = fs::absolute(dataHome).lexically_normal();
+    GnomeFolders folders = userGnomeFolders(home, source.name);
+    std::optional<InstallRecord> earlier;
+    if (isOwnWallpaperFolder(folders.backgroundFolder)) {
+        if (auto read = readInstallRecord(folders.backgroundFolder, gnomeListingsFolder(home)))
+            earlier = std::move(read).value();
+    }
+    folders.slideshowSuffix = nextSlideshowSuffix(earlier ? earlier->slideshow : fs::path());
+    std::optional<GnomePictures> current;
+    if (desktop.family == DesktopFamily::gnome) {
+        if (auto read = background.gnomePictures()) current = std::move(read).value();
+    }
+    InstallRecord record = recordFor(source, solarDay, upkeep.origin, earlier, current);
+    const auto keepRecord = [&](const GnomeWallpaper& written, const StagedWallpaperFolder& folder) {
+        record.images = written.images;
+        record.slideshow = written.darkPicture ? fs::path() : written.picture;
+        record.listing = written.propertiesFile;
+        return writeTextFile(folder.stagedPath(installRecordFile(folder.folder())), installRecordJson(record));
+    };
+    auto gnome = writeGnomeWallpaper(source, solarDay, folders, progress, keepRecord);
     if (!gnome) return gnome.error();
     report.folder = gnome.value().picture.parent_path();
     report.written = gnome.value().written;
@@ -55,6 +87,13 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
         return refused(set.error().text, report.folder);
     report.applied = true;
     report.messages.push_back("The wallpaper is set. Its files are in " + quoted(report.folder) + ".");
+    if (upkeep.schedule && !record.schedule.frames.empty()) {
+        const auto kept = upkeep.schedule->keep();
+        report.messages.push_back(kept ? kept.value() : kept.error().text);
+        report.messages.push_back("To stop this and put the earlier background back, run: tidelumine-cli desktop "
+                                  "--remove \""
+            + record.name + "\"");
+    }
     return report;
 }
 
@@ -62,11 +101,11 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
 
 Result<InstallReport, DesktopError> installDesktopWallpaper(const WallpaperSource& source, const SolarDay& solarDay,
     const fs::path& dataHome, const RunningDesktop& desktop, DesktopBackground& background,
-    const DesktopProgress& progress)
+    const DesktopProgress& progress, const InstallUpkeep& upkeep)
 {
     // Callers run this on worker threads, which no exception may leave.
     try {
-        return install(source, solarDay, dataHome, desktop, background, progress);
+        return install(source, solarDay, dataHome, desktop, background, progress, upkeep);
     } catch (...) {
         return DesktopError { DesktopError::Kind::failed,
             "The wallpaper could not be written: " + currentExceptionText() + "." };

@@ -2,6 +2,7 @@
 
 #include "engine/desktop/GnomeBackground.h"
 #include "engine/desktop/PlasmaPackage.h"
+#include "engine/desktop/RefreshSchedule.h"
 #include "platform/DesktopBackground.h"
 
 #include <filesystem>
@@ -24,8 +25,14 @@ struct InstallReport {
 // sets it there. GNOME-like desktops get backgrounds/NAME plus a Background panel listing; Plasma a
 // wallpaper package in wallpapers/NAME; any other desktop the GNOME files and a message naming the
 // desktop found and the folder. A desktop that refuses the setting is an error naming the folder.
+// A GNOME install keeps a record beside its slideshow; one whose times follow the sun is then kept
+// refreshed by the upkeep's schedule, when given, and the user is told how to stop it.
+struct InstallUpkeep {
+    RefreshSchedule* schedule = nullptr;
+    std::filesystem::path origin; // the package or HEIC the wallpaper is made from, when there is one
+};
 Result<InstallReport, DesktopError> installDesktopWallpaper(const WallpaperSource& source, const SolarDay& solarDay,
     const std::filesystem::path& dataHome, const RunningDesktop& desktop, DesktopBackground& background,
-    const DesktopProgress& progress = {});
+    const DesktopProgress& progress = {}, const InstallUpkeep& upkeep = {});
 
 } // namespace tl::desktop

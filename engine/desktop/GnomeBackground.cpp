@@ -98,13 +98,13 @@ fs::path listingFor(const GnomeFolders& wanted, const fs::path& folder)
 GnomeFolders userGnomeFolders(const fs::path& dataHome, std::string_view name)
 {
     const std::string folder = folderName(name);
-    return { dataHome / "backgrounds" / folder, dataHome / "gnome-background-properties" / (folder + ".xml") };
+    return { dataHome / "backgrounds" / folder, dataHome / "gnome-background-properties" / (folder + ".xml"), {} };
 }
 
 GnomeFolders gnomeFoldersInside(const fs::path& folder, std::string_view name)
 {
     const std::string own = folderName(name);
-    return { folder / own, folder / own / (own + "-background-properties.xml") };
+    return { folder / own, folder / own / (own + "-background-properties.xml"), {} };
 }
 
 std::string slideshowXml(const DayLoop& loop, const CivilDay& day, const std::map<std::size_t, fs::path>& files)
@@ -158,7 +158,7 @@ std::string distantFrameNote(const DistantFrame& frame)
 }
 
 Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& source, const SolarDay& solarDay,
-    const GnomeFolders& folders, const DesktopProgress& progress)
+    const GnomeFolders& folders, const DesktopProgress& progress, const BeforeSwap& beforeSwap)
 {
     const WallpaperLayout& layout = source.wallpaper.layout;
     if (std::holds_alternative<std::monostate>(layout))
@@ -169,6 +169,9 @@ Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& 
     std::set<std::size_t> indices;
     if (const auto* solar = std::get_if<SolarSchedule>(&layout)) {
         loop = dayLoop(*solar, solarDay);
+        // Every frame, even one the sun does not reach today: a later day's times may show it.
+        for (const SolarFrame& frame : solar->frames)
+            indices.insert(frame.imageIndex);
     } else if (const auto* timed = std::get_if<TimeOfDaySchedule>(&layout)) {
         loop = dayLoop(*timed);
     } else {
@@ -182,20 +185,21 @@ Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& 
 
     // Relative paths would mean nothing to the desktop reading the files.
     const GnomeFolders wanted { fs::absolute(folders.backgroundFolder).lexically_normal(),
-        fs::absolute(folders.propertiesFile).lexically_normal() };
+        fs::absolute(folders.propertiesFile).lexically_normal(), folders.slideshowSuffix };
     auto folder = StagedWallpaperFolder::begin(wanted.backgroundFolder);
     if (!folder) return folder.error();
     auto files = writeImages(source, indices, folder.value(), progress);
     if (!files) return files.error();
 
     GnomeWallpaper result;
+    result.images = files.value();
     for (const auto& [index, file] : files.value())
         result.written.push_back(file);
     if (const auto* pair = std::get_if<AppearancePair>(&layout)) {
         result.picture = files.value().at(pair->lightImageIndex);
         result.darkPicture = files.value().at(pair->darkImageIndex);
     } else {
-        result.picture = folder.value().folder() / (folderName(source.name) + ".xml");
+        result.picture = folder.value().folder() / (folderName(source.name) + folders.slideshowSuffix + ".xml");
         if (auto written
             = writeTextFile(folder.value().stagedPath(result.picture), slideshowXml(loop, solarDay.day, files.value()));
             !written)
@@ -204,9 +208,12 @@ Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& 
         for (const DistantFrame& frame : loop.distantFrames)
             result.notes.push_back(distantFrameNote(frame));
     }
+    result.propertiesFile = listingFor(wanted, folder.value().folder());
+    if (beforeSwap) {
+        if (auto added = beforeSwap(result, folder.value()); !added) return added.error();
+    }
     if (auto committed = folder.value().commit(); !committed) return committed.error();
 
-    result.propertiesFile = listingFor(wanted, folder.value().folder());
     std::error_code error;
     fs::create_directories(result.propertiesFile.parent_path(), error);
     if (auto written = writeTextFile(

@@ -4,6 +4,7 @@
 #include "engine/desktop/WallpaperSource.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ namespace tl::desktop {
 struct GnomeFolders {
     std::filesystem::path backgroundFolder;
     std::filesystem::path propertiesFile;
+    // Ends the slideshow's name: GNOME keeps the slideshow it read for a path, so new times need a new name.
+    std::string slideshowSuffix;
 };
 
 // <dataHome>/backgrounds/NAME and <dataHome>/gnome-background-properties/NAME.xml.
@@ -32,15 +35,20 @@ struct GnomeWallpaper {
     std::filesystem::path picture;
     std::optional<std::filesystem::path> darkPicture;
     std::filesystem::path propertiesFile;
+    std::map<std::size_t, std::filesystem::path> images; // each image index's picture file
     std::vector<std::filesystem::path> written;
     std::vector<std::string> notes;
 };
+
+class StagedWallpaperFolder;
+// Writes more files into the staged folder before it is swapped in, with all paths known.
+using BeforeSwap = std::function<Result<void, DesktopError>(const GnomeWallpaper&, const StagedWallpaperFolder&)>;
 
 // Time mode becomes a timed slideshow for `solarDay`; appearance mode a light/dark pair. The files are
 // built beside the folder and swapped in once all are written, so a failure leaves an earlier
 // install whole; every path written into them is absolute.
 Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& source, const SolarDay& solarDay,
-    const GnomeFolders& folders, const DesktopProgress& progress = {});
+    const GnomeFolders& folders, const DesktopProgress& progress = {}, const BeforeSwap& beforeSwap = {});
 
 // GNOME's timed slideshow: starts on `day` at the first slot's time and repeats every 24 hours.
 // `files` maps image indices to their picture files.

@@ -21,18 +21,18 @@ DesktopError folderError(const fs::path& path)
     return { DesktopError::Kind::fileSystem, "Could not write \"" + path.string() + "\"." };
 }
 
-bool isOwnWallpaperFolder(const fs::path& folder)
-{
-    std::error_code error;
-    return fs::is_directory(fs::symlink_status(folder, error)) && fs::exists(folder / kOwnerMark, error);
-}
-
 bool exchanged(const fs::path& one, const fs::path& other)
 {
     return ::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 } // namespace
+
+bool isOwnWallpaperFolder(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(folder, error)) && fs::exists(folder / kOwnerMark, error);
+}
 
 Result<StagedWallpaperFolder, DesktopError> StagedWallpaperFolder::begin(const fs::path& wanted)
 {

@@ -7,6 +7,9 @@
 
 namespace tl::desktop {
 
+// Whether `folder` is a folder (not a link) carrying this program's owner mark.
+bool isOwnWallpaperFolder(const std::filesystem::path& folder);
+
 // A wallpaper folder built beside its place and swapped in whole once every file is written, so a
 // failed install leaves the wallpaper that was there whole and still shown. The place is `wanted`
 // when nothing is there or a folder this program wrote (carrying its owner mark), else a free name

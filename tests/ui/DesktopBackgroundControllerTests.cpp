@@ -16,6 +16,8 @@ public:
         : set_(set)
     {
     }
+    Result<GnomePictures, DesktopSettingError> gnomePictures() override { return GnomePictures {}; }
+    Result<void, DesktopSettingError> restoreGnomePictures(const GnomePictures&) override { return {}; }
     Result<void, DesktopSettingError> setGnomePictures(const fs::path& picture, const fs::path&) override
     {
         set_.push_back(picture);
@@ -134,6 +136,23 @@ TEST_F(DesktopBackgroundControllerTest, AnotherDesktopIsNamedAndAFailureIsNeverR
     EXPECT_EQ(told[1].message, "The desktop background could not be set.");
     EXPECT_NE(told[1].informativeText.find("frame1.png"), std::string::npos);
     EXPECT_TRUE(set.empty());
+}
+
+TEST_F(DesktopBackgroundControllerTest, TheOutcomeSaysTheTimesAreKeptUpToDateAndHowToStopIt)
+{
+    // A home of the test's own, with no systemd user manager: the refresh runs at log-in.
+    const FixedEnvironment gnome(std::map<std::string, std::string, std::less<>> { { "XDG_CURRENT_DESKTOP", "GNOME" },
+        { "XDG_DATA_HOME", (folder.path() / "data").string() }, { "HOME", folder.path().string() },
+        { "XDG_RUNTIME_DIR", (folder.path() / "run").string() } });
+    inspectorPlace = Location { 52.37, 4.90 };
+    auto installer = controller(gnome);
+    installer->setProjectAsDesktopBackground();
+    ASSERT_TRUE(processEventsUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told[0].message, "The desktop background is set.");
+    const std::string& text = told[0].informativeText;
+    EXPECT_NE(text.find("Its times will be kept up to date"), std::string::npos) << text;
+    EXPECT_NE(text.find("tidelumine-cli desktop --remove \"Dynamic Wallpaper\""), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(folder.path() / ".config/autostart/tidelumine-wallpaper-refresh.desktop"));
 }
 
 } // namespace

@@ -77,12 +77,15 @@ void DesktopBackgroundController::setProjectAsDesktopBackground()
     }
 
     running_ = true;
-    runs_.start(
-        [this, source = std::move(source).value(), day, dataHome = *dataHome, desktop,
-            background = std::shared_ptr<DesktopBackground>(services_.makeBackground())](const WorkerRuns::Run& run) {
-            auto outcome = desktop::installDesktopWallpaper(source, day, dataHome, desktop, *background);
-            run.postAlways([this, outcome = std::move(outcome)] { finish(outcome); });
-        });
+    runs_.start([this, source = std::move(source).value(), day, dataHome = *dataHome, desktop,
+                    origin = path.value_or(std::filesystem::path()),
+                    background = std::shared_ptr<DesktopBackground>(services_.makeBackground()),
+                    schedule = services_.makeSchedule ? services_.makeSchedule(*services_.environment) : std::nullopt](
+                    const WorkerRuns::Run& run) mutable {
+        auto outcome = desktop::installDesktopWallpaper(
+            source, day, dataHome, desktop, *background, {}, { schedule ? &*schedule : nullptr, origin });
+        run.postAlways([this, outcome = std::move(outcome)] { finish(outcome); });
+    });
 }
 
 void DesktopBackgroundController::finish(const Result<desktop::InstallReport, desktop::DesktopError>& outcome)

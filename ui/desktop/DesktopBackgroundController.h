@@ -25,7 +25,8 @@ class InspectorView;
 
 // "Set as Desktop Background...": installs the project, as an export writes it, for the running
 // desktop on a worker thread and tells the user what happened. The times of a time-mode wallpaper
-// are worked out for the inspector's place and today; the user is asked for a place when there is none.
+// are worked out for the inspector's place and today, and kept right each day after; the user is
+// asked for a place when there is none.
 class DesktopBackgroundController final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +36,9 @@ public:
         std::function<std::optional<Location>()> askLocation;
         std::function<void(const Alert&)> tell;
         std::function<std::unique_ptr<DesktopBackground>()> makeBackground = makeGioDesktopBackground;
+        // What keeps the installed times right each day; none leaves them as installed.
+        std::function<std::optional<desktop::RefreshSchedule>(const Environment&)> makeSchedule
+            = [](const Environment& variables) { return desktop::userRefreshSchedule(variables); };
         const Environment* environment = &processEnvironment();
     };
 

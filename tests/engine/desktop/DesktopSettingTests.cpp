@@ -15,25 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace desktop;
 
-// Records what it was asked to set; fails when told to.
-class RecordingBackground final : public DesktopBackground {
-public:
-    Result<void, DesktopSettingError> setGnomePictures(const fs::path& picture, const fs::path& dark) override
-    {
-        gnomeCalls.push_back({ picture, dark });
-        return {};
-    }
-    Result<void, DesktopSettingError> setPlasmaPackage(const fs::path& package) override
-    {
-        plasmaCalls.push_back(package);
-        if (refusal) return DesktopSettingError { *refusal };
-        return {};
-    }
-    std::vector<std::pair<fs::path, fs::path>> gnomeCalls;
-    std::vector<fs::path> plasmaCalls;
-    std::optional<std::string> refusal;
-};
-
 DesktopFamily familyOf(const char* currentDesktop)
 {
     return runningDesktop(
@@ -91,16 +72,16 @@ TEST(DesktopSetting, EachDesktopGetsItsOwnFormAndOthersAreToldWhereTheFilesAre)
     const WallpaperSource timed { "Day", { 2, schedule }, test::flatImages({ 200, 20 }) };
     const SolarDay day { { 52.37, 4.90 }, { 2026, 6, 21 }, TimeZone::fixed(7200) };
 
-    RecordingBackground gnome;
+    test::RecordingBackground gnome;
     const auto onGnome
         = installDesktopWallpaper(timed, day, scratch.path / "g", { DesktopFamily::gnome, "GNOME" }, gnome);
     ASSERT_TRUE(onGnome) << onGnome.error().text;
-    const fs::path slideshow = scratch.path / "g/backgrounds/Day/Day.xml";
+    const fs::path slideshow = scratch.path / "g/backgrounds/Day/Day-a.xml";
     ASSERT_EQ(gnome.gnomeCalls.size(), 1u);
     // Time mode shows the same slideshow in dark style too, not a stale dark picture.
     EXPECT_EQ(gnome.gnomeCalls[0], std::pair(slideshow, slideshow));
 
-    RecordingBackground elsewhere;
+    test::RecordingBackground elsewhere;
     const auto onXfce
         = installDesktopWallpaper(timed, day, scratch.path / "x", { DesktopFamily::other, "XFCE" }, elsewhere);
     ASSERT_TRUE(onXfce);
@@ -109,9 +90,9 @@ TEST(DesktopSetting, EachDesktopGetsItsOwnFormAndOthersAreToldWhereTheFilesAre)
     const std::string told = onXfce.value().messages.back();
     EXPECT_NE(told.find("\"XFCE\""), std::string::npos) << told;
     EXPECT_NE(told.find((scratch.path / "x/backgrounds/Day").string()), std::string::npos) << told;
-    EXPECT_TRUE(fs::exists(scratch.path / "x/backgrounds/Day/Day.xml"));
+    EXPECT_TRUE(fs::exists(scratch.path / "x/backgrounds/Day/Day-a.xml"));
 
-    RecordingBackground plasma;
+    test::RecordingBackground plasma;
     plasma.refusal = "Plasma did not take the wallpaper: no plasmashell.";
     const auto onPlasma
         = installDesktopWallpaper(timed, day, scratch.path / "p", { DesktopFamily::plasma, "KDE" }, plasma);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/LocationProvider.h"
 #include "engine/SunPosition.h"
+#include "engine/TimeTestSupport.h"
 #include "engine/desktop/WallpaperSource.h"
+#include "platform/DesktopBackground.h"
 
 #include <gnome-bg/gnome-bg-slide-show.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -9,9 +12,12 @@
 #endif
 #include <opencv2/core.hpp>
 
-#include <string>
+#include <gio/gio.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tl::test {
@@ -30,6 +36,63 @@ inline desktop::SunPlacement sunAt(Date instant, double latitude, double longitu
     const SunPosition sun = sunPosition(instant, TimeZone::utc(), latitude, longitude);
     return { sun.elevation, sun.azimuth };
 }
+
+// Key frames taken at these UTC times of 21 June 2026 at `madeAt`, at the sun's real position there.
+inline desktop::SolarSchedule solsticeProject(Location madeAt)
+{
+    const int madeFor[][2] = { { 3, 0 }, { 5, 0 }, { 8, 0 }, { 11, 40 }, { 15, 30 }, { 19, 0 }, { 23, 40 } };
+    desktop::SolarSchedule schedule;
+    for (const auto& [hour, minute] : madeFor)
+        schedule.frames.push_back({ schedule.frames.size(),
+            sunAt(clockDate(2026, 6, 21, hour, minute, 0), madeAt.latitude, madeAt.longitude) });
+    return schedule;
+}
+
+// A desktop setting held in memory: records what it was asked to set, keeps GNOME's keys as
+// GSettings would, and refuses or cannot be read when told to.
+class RecordingBackground final : public DesktopBackground {
+public:
+    Result<GnomePictures, DesktopSettingError> gnomePictures() override
+    {
+        if (unreadable) return DesktopSettingError { "GNOME's background settings are not installed." };
+        return current;
+    }
+    Result<void, DesktopSettingError> restoreGnomePictures(const GnomePictures& pictures) override
+    {
+        restored.push_back(pictures);
+        current = pictures;
+        return {};
+    }
+    Result<void, DesktopSettingError> setGnomePictures(
+        const std::filesystem::path& picture, const std::filesystem::path& dark) override
+    {
+        gnomeCalls.push_back({ picture, dark });
+        current = { uriOf(picture), uriOf(dark), "zoom" };
+        return {};
+    }
+    Result<void, DesktopSettingError> setPlasmaPackage(const std::filesystem::path& package) override
+    {
+        plasmaCalls.push_back(package);
+        if (refusal) return DesktopSettingError { *refusal };
+        return {};
+    }
+
+    static std::string uriOf(const std::filesystem::path& file)
+    {
+        gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+        std::string text = uri ? uri : "";
+        g_free(uri);
+        return text;
+    }
+
+    GnomePictures current { "file:///usr/share/backgrounds/earlier.jpg",
+        "file:///usr/share/backgrounds/earlier-dark.jpg", "stretched" };
+    bool unreadable = false;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> gnomeCalls;
+    std::vector<GnomePictures> restored;
+    std::vector<std::filesystem::path> plasmaCalls;
+    std::optional<std::string> refusal;
+};
 
 // GNOME's slideshow reader loses a few bytes of its own when a slideshow is freed, which no code
 // of ours can give back: the leak checker looks away while one lives.

@@ -98,7 +98,7 @@ TEST(GnomeBackground, NamesThatNeedEscapingStayReadableAndAppearanceBecomesALigh
     const test::ScratchFolder scratch;
     const WallpaperSource source { "Dusk & <Dawn>", { 3, AppearancePair { 2, 0 } }, test::flatImages({ 15, 99, 240 }) };
     const auto written
-        = writeGnomeWallpaper(source, {}, { scratch.path / "bg & <x>", scratch.path / "props" / "list.xml" });
+        = writeGnomeWallpaper(source, {}, { scratch.path / "bg & <x>", scratch.path / "props" / "list.xml", {} });
     ASSERT_TRUE(written) << written.error().text;
     ASSERT_TRUE(written.value().darkPicture);
     EXPECT_EQ(decodeImageFile(written.value().picture).at<cv::Vec3b>(0, 0)[0], 240);
@@ -110,7 +110,7 @@ TEST(GnomeBackground, NamesThatNeedEscapingStayReadableAndAppearanceBecomesALigh
     // A slideshow whose file names need escaping still loads in GNOME's reader.
     const WallpaperSource timed { "Timed", { 2, TimeOfDaySchedule { { { 0, 0.25 }, { 1, 0.75 } } } },
         test::flatImages({ 1, 2 }) };
-    const auto slideshow = writeGnomeWallpaper(timed, {}, { scratch.path / "a & <b>", scratch.path / "t.xml" });
+    const auto slideshow = writeGnomeWallpaper(timed, {}, { scratch.path / "a & <b>", scratch.path / "t.xml", {} });
     ASSERT_TRUE(slideshow) << slideshow.error().text;
     const std::string first = test::firstSlideFile(slideshow.value().picture);
     EXPECT_TRUE(!first.empty() && fs::exists(first)) << first;

@@ -5,6 +5,7 @@
 
 #include <gnome-bg/gnome-bg-slide-show.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -26,17 +27,6 @@ struct Place {
 
 const Place kAmsterdam { "Amsterdam", { 52.37, 4.90 }, "CET-1CEST,M3.5.0,M10.5.0/3" };
 const Place kSouth { "40 S", { -40.0, 4.90 }, "UTC0" };
-
-// Key frames taken at these UTC times of 21 June 2026, at the sun's real position there.
-SolarSchedule solsticeProject(Location madeAt)
-{
-    const int madeFor[][2] = { { 3, 0 }, { 5, 0 }, { 8, 0 }, { 11, 40 }, { 15, 30 }, { 19, 0 }, { 23, 40 } };
-    SolarSchedule schedule;
-    for (const auto& [hour, minute] : madeFor)
-        schedule.frames.push_back({ schedule.frames.size(),
-            test::sunAt(test::clockDate(2026, 6, 21, hour, minute, 0), madeAt.latitude, madeAt.longitude) });
-    return schedule;
-}
 
 bool rising(SunPlacement sun)
 {
@@ -163,17 +153,39 @@ const CivilDay kSeasons[] = { { 2026, 3, 20 }, { 2026, 6, 21 }, { 2026, 9, 22 },
 
 TEST(SkyLightTimetable, TheShownFrameMatchesTheSkysLightOnEveryDayOfTheYear)
 {
-    const SolarSchedule amsterdamProject = solsticeProject(kAmsterdam.location);
+    const SolarSchedule amsterdamProject = test::solsticeProject(kAmsterdam.location);
     for (const CivilDay& day : kSeasons) {
         expectFollowsTheSky(amsterdamProject, kAmsterdam, day);
         expectFollowsTheSky(amsterdamProject, kSouth, day);
-        expectFollowsTheSky(solsticeProject(kSouth.location), kSouth, day);
+        expectFollowsTheSky(test::solsticeProject(kSouth.location), kSouth, day);
+    }
+}
+
+// The sample project's frames, at the sun positions its file gives them.
+SolarSchedule sampleProject()
+{
+    std::ifstream in(fs::path(TIDELUMINE_SAMPLES_DIR) / "Seaside.vorrind" / "project.json");
+    const nlohmann::json project = nlohmann::json::parse(in);
+    SolarSchedule schedule;
+    for (const nlohmann::json& image : project.at("images"))
+        schedule.frames.push_back(
+            { schedule.frames.size(), { image.at("altitude").get<double>(), image.at("azimuth").get<double>() } });
+    return schedule;
+}
+
+TEST(SkyLightTimetable, TheSamplesFramesFollowTheSkyInBothHemispheres)
+{
+    const SolarSchedule sample = sampleProject();
+    ASSERT_GE(sample.frames.size(), 2u);
+    for (const CivilDay& day : kSeasons) {
+        expectFollowsTheSky(sample, kAmsterdam, day);
+        expectFollowsTheSky(sample, kSouth, day);
     }
 }
 
 TEST(SkyLightTimetable, DaysOnWhichTheClocksChangeKeepTheSkysLight)
 {
-    const SolarSchedule amsterdamProject = solsticeProject(kAmsterdam.location);
+    const SolarSchedule amsterdamProject = test::solsticeProject(kAmsterdam.location);
     for (const CivilDay& day : { CivilDay { 2026, 3, 29 }, CivilDay { 2026, 10, 25 } })
         expectFollowsTheSky(amsterdamProject, kAmsterdam, day);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/desktop/InstallRecord.h"
+#include "engine/desktop/RefreshSchedule.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tl::desktop {
+
+// A GNOME wallpaper this program installed: its own folder under backgrounds/ and the record in it.
+struct InstalledWallpaper {
+    std::filesystem::path folder;
+    InstallRecord record;
+};
+
+// <dataHome>/gnome-background-properties, where the Background panel's listings are.
+std::filesystem::path gnomeListingsFolder(const std::filesystem::path& dataHome);
+
+// The installs under `dataHome` (~/.local/share) in name order; folders without this program's
+// owner mark and record are not among them.
+std::vector<InstalledWallpaper> installedWallpapers(const std::filesystem::path& dataHome);
+
+// The slideshow name a new set of times takes: the other of NAME-a.xml and NAME-b.xml, since GNOME
+// keeps the slideshow it has read for a path and takes new times only under a new one.
+std::string nextSlideshowSuffix(const std::filesystem::path& current);
+
+// Writes the install's times for `day` under its other slideshow name without decoding a frame,
+// points its listing and, when the desktop shows it, the desktop's setting at it, and removes the
+// older slideshow only once nothing names it. Says what was done.
+Result<std::string, DesktopError> refreshInstalledWallpaper(
+    const InstalledWallpaper& installed, const CivilDay& day, const TimeZone& zone, DesktopBackground& background);
+
+// Removes the install named `name` (its folder, its listing) and, while the desktop shows it, puts
+// back the setting it replaced; the last one removed takes the schedule with it. Says what was done.
+Result<std::vector<std::string>, DesktopError> removeInstalledWallpaper(const std::filesystem::path& dataHome,
+    std::string_view name, DesktopBackground& background, RefreshSchedule* schedule);
+
+} // namespace tl::desktop

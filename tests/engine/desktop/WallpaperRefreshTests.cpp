@@ -1,0 +1,232 @@
+#include "DesktopTestSupport.h"
+#include "engine/desktop/DesktopInstall.h"
+#include "engine/desktop/InstalledWallpapers.h"
+#include "support/TestImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace desktop;
+
+const Location kAmsterdam { 52.37, 4.90 };
+constexpr const char* kAmsterdamZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+const RunningDesktop kGnome { DesktopFamily::gnome, "GNOME" };
+
+WallpaperSource solstice(std::string name = "Solstice")
+{
+    return { std::move(name), { 7, test::solsticeProject(kAmsterdam) },
+        test::flatImages({ 5, 30, 90, 230, 150, 60, 10 }) };
+}
+
+// The slideshow's text with its folder's path taken out, so installs in two places compare.
+std::string slideshowIn(const fs::path& slideshow)
+{
+    std::string text = test::readBytes(slideshow);
+    const std::string folder = slideshow.parent_path().string();
+    for (auto at = text.find(folder); !folder.empty() && at != std::string::npos; at = text.find(folder, at + 6))
+        text.replace(at, folder.size(), "FOLDER");
+    return text;
+}
+
+fs::path installedSlideshow(const fs::path& dataHome)
+{
+    const auto installs = installedWallpapers(dataHome);
+    return installs.size() == 1 ? installs[0].record.slideshow : fs::path();
+}
+
+TEST(WallpaperRefresh, AJuneInstallRefreshedForAnotherDayHasTheTimesOfAnInstallMadeForThatDay)
+{
+    const test::ScopedLocalZone zone(kAmsterdamZone);
+    const test::ScratchFolder scratch;
+    test::RecordingBackground background;
+    const fs::path june = scratch.path / "june";
+    ASSERT_TRUE(installDesktopWallpaper(
+        solstice(), { kAmsterdam, { 2026, 6, 21 }, TimeZone::current() }, june, kGnome, background));
+
+    // Midwinter, and the two days on which Amsterdam's clocks change.
+    for (const CivilDay day : { CivilDay { 2026, 12, 21 }, CivilDay { 2026, 3, 29 }, CivilDay { 2026, 10, 25 } }) {
+        SCOPED_TRACE(dayText(day));
+        const fs::path older = installedSlideshow(june);
+        ASSERT_FALSE(older.empty());
+        // The frames' pictures are gone: a refresh never decodes them.
+        const InstalledWallpaper installed = installedWallpapers(june).at(0);
+        for (const auto& [index, image] : installed.record.images)
+            test::writeBytes(image, "not a picture");
+        const auto refreshed = refreshInstalledWallpaper(installed, day, TimeZone::current(), background);
+        ASSERT_TRUE(refreshed) << refreshed.error().text;
+
+        const fs::path fresh = scratch.path / ("fresh-" + dayText(day));
+        test::RecordingBackground other;
+        ASSERT_TRUE(
+            installDesktopWallpaper(solstice(), { kAmsterdam, day, TimeZone::current() }, fresh, kGnome, other));
+        const fs::path newer = installedSlideshow(june);
+        EXPECT_EQ(slideshowIn(newer), slideshowIn(installedSlideshow(fresh)));
+
+        // A new name, which GNOME reads afresh, named by the setting and the listing; the older one gone.
+        EXPECT_NE(newer.filename(), older.filename());
+        EXPECT_EQ(background.current.uri, test::RecordingBackground::uriOf(newer));
+        EXPECT_EQ(background.current.darkUri, test::RecordingBackground::uriOf(newer));
+        EXPECT_NE(
+            test::readBytes(june / "gnome-background-properties/Solstice.xml").find(newer.string()), std::string::npos);
+        EXPECT_FALSE(fs::exists(older));
+        EXPECT_EQ(installedWallpapers(june)[0].record.refreshed, day);
+        EXPECT_EQ(fs::path(test::firstSlideFile(newer)).parent_path(), june / "backgrounds/Solstice");
+    }
+}
+
+TEST(WallpaperRefresh, TheSettingIsLeftAloneWhenItShowsAnotherBackgroundAndTheOlderTimesStayWhileItCannotBeRead)
+{
+    const test::ScopedLocalZone zone(kAmsterdamZone);
+    const test::ScratchFolder scratch;
+    test::RecordingBackground background;
+    ASSERT_TRUE(installDesktopWallpaper(
+        solstice(), { kAmsterdam, { 2026, 6, 21 }, TimeZone::current() }, scratch.path, kGnome, background));
+
+    const GnomePictures chosen { "file:///home/user/cat.jpg", "file:///home/user/cat.jpg", "centered" };
+    background.current = chosen;
+    const fs::path first = installedSlideshow(scratch.path);
+    ASSERT_TRUE(refreshInstalledWallpaper(
+        installedWallpapers(scratch.path)[0], { 2026, 12, 21 }, TimeZone::current(), background));
+    EXPECT_EQ(background.current, chosen);
+    EXPECT_EQ(background.gnomeCalls.size(), 1u);
+    EXPECT_FALSE(fs::exists(first));
+
+    background.unreadable = true;
+    const fs::path second = installedSlideshow(scratch.path);
+    ASSERT_TRUE(refreshInstalledWallpaper(
+        installedWallpapers(scratch.path)[0], { 2026, 12, 22 }, TimeZone::current(), background));
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(installedSlideshow(scratch.path)));
+}
+
+// A user's folders: data, config and runtime, without a systemd user manager unless one is planted.
+struct FakeHome {
+    test::ScratchFolder scratch;
+    fs::path data = scratch.path / "home/.local/share";
+    ScheduleFolders folders { scratch.path / "home/.config", scratch.path / "run",
+        scratch.path / "bin/tidelumine-cli" };
+    std::vector<std::vector<std::string>> commands;
+    RefreshSchedule schedule { folders, [this](const std::vector<std::string>& command) {
+                                  commands.push_back(command);
+                                  return 0;
+                              } };
+};
+
+TEST(WallpaperRefresh, InstallsAreListedAndRemovedWithTheirListingAndTheEarlierBackgroundComesBack)
+{
+    const test::ScopedLocalZone zone(kAmsterdamZone);
+    FakeHome home;
+    test::RecordingBackground background;
+    const GnomePictures earliest = background.current;
+    const SolarDay day { kAmsterdam, { 2026, 6, 21 }, TimeZone::current() };
+    fs::create_directories(home.data / "backgrounds/Mine");
+    test::writeBytes(home.data / "backgrounds/Mine/photo.jpg", "the user's");
+
+    ASSERT_TRUE(
+        installDesktopWallpaper(solstice("Other"), day, home.data, kGnome, background, {}, { &home.schedule, {} }));
+    const GnomePictures other = background.current;
+    const auto first
+        = installDesktopWallpaper(solstice(), day, home.data, kGnome, background, {}, { &home.schedule, {} });
+    ASSERT_TRUE(first);
+    // Installing the same wallpaper again keeps the background from before the first install.
+    ASSERT_TRUE(installDesktopWallpaper(solstice(), day, home.data, kGnome, background, {}, { &home.schedule, {} }));
+    EXPECT_EQ(first.value().messages.back(),
+        "To stop this and put the earlier background back, run: tidelumine-cli "
+        "desktop --remove \"Solstice\"");
+    EXPECT_TRUE(home.commands.empty());
+    EXPECT_EQ(
+        home.schedule.state(), "at log-in, by the autostart entry \"" + home.schedule.autostartFile().string() + "\"");
+    EXPECT_NE(test::readBytes(home.schedule.autostartFile())
+                  .find("Exec=\"" + home.folders.program.string() + "\" desktop --refresh"),
+        std::string::npos);
+
+    const auto installs = installedWallpapers(home.data);
+    ASSERT_EQ(installs.size(), 2u);
+    EXPECT_EQ(installs[0].record.name, "Other");
+    EXPECT_EQ(installs[1].record.name, "Solstice");
+    EXPECT_EQ(installs[1].record.place, kAmsterdam);
+    EXPECT_EQ(installs[1].record.refreshed, day.day);
+
+    EXPECT_FALSE(removeInstalledWallpaper(home.data, "Mine", background, &home.schedule));
+    const auto removed = removeInstalledWallpaper(home.data, "Solstice", background, &home.schedule);
+    ASSERT_TRUE(removed) << removed.error().text;
+    EXPECT_EQ(background.current, other);
+    EXPECT_FALSE(fs::exists(home.data / "backgrounds/Solstice"));
+    EXPECT_FALSE(fs::exists(home.data / "gnome-background-properties/Solstice.xml"));
+    EXPECT_TRUE(fs::exists(home.schedule.autostartFile()));
+
+    ASSERT_TRUE(removeInstalledWallpaper(home.data, "Other", background, &home.schedule));
+    EXPECT_EQ(background.current, earliest);
+    EXPECT_FALSE(fs::exists(home.schedule.autostartFile()));
+    EXPECT_EQ(home.schedule.state(), "none");
+    EXPECT_EQ(test::readBytes(home.data / "backgrounds/Mine/photo.jpg"), "the user's");
+}
+
+TEST(WallpaperRefresh, ASystemdUserManagerGetsAnEnabledTimerAndNoFileOfAnotherIsReplaced)
+{
+    FakeHome home;
+    fs::create_directories(*home.folders.runtimeFolder / "systemd");
+    test::writeBytes(*home.folders.runtimeFolder / "systemd/private", "");
+    const auto kept = home.schedule.keep();
+    ASSERT_TRUE(kept) << kept.error().text;
+    using Command = std::vector<std::string>;
+    EXPECT_EQ(home.commands,
+        (std::vector<Command> { { "systemctl", "--user", "daemon-reload" },
+            { "systemctl", "--user", "enable", "--now", "tidelumine-wallpaper-refresh.timer" } }));
+    const std::string timer = test::readBytes(home.schedule.timerFile());
+    EXPECT_NE(timer.find("OnCalendar=*-*-* 00:05:00\nPersistent=true\n"), std::string::npos) << timer;
+    fs::create_directories(home.folders.configHome / "systemd/user/timers.target.wants");
+    fs::create_symlink(home.schedule.timerFile(),
+        home.folders.configHome / "systemd/user/timers.target.wants/tidelumine-wallpaper-refresh.timer");
+    EXPECT_EQ(home.schedule.state().rfind("daily systemd user timer, enabled", 0), 0u);
+
+    home.commands.clear();
+    ASSERT_TRUE(home.schedule.stop());
+    EXPECT_EQ(home.commands.front(),
+        (Command { "systemctl", "--user", "disable", "--now", "tidelumine-wallpaper-refresh.timer" }));
+    EXPECT_FALSE(fs::exists(home.schedule.timerFile()) || fs::exists(home.schedule.serviceFile()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(
+        home.folders.configHome / "systemd/user/timers.target.wants/tidelumine-wallpaper-refresh.timer")));
+
+    // A unit of the same name the user wrote is neither replaced nor removed.
+    test::writeBytes(home.schedule.timerFile(), "[Timer]\nOnCalendar=hourly\n");
+    EXPECT_FALSE(home.schedule.keep());
+    ASSERT_TRUE(home.schedule.stop());
+    EXPECT_EQ(test::readBytes(home.schedule.timerFile()), "[Timer]\nOnCalendar=hourly\n");
+}
+
+TEST(WallpaperRefresh, TheUnitFilesPassSystemdsOwnCheck)
+{
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    const test::ScratchFolder scratch;
+    // A program path that needs quoting and has a specifier's percent sign.
+    const fs::path program = scratch.path / "my tools 100%" / "tidelumine-cli";
+    fs::create_directories(program.parent_path());
+    fs::create_symlink("/bin/true", program);
+    const fs::path service = scratch.path / "tidelumine-wallpaper-refresh.service";
+    const fs::path timer = scratch.path / "tidelumine-wallpaper-refresh.timer";
+    test::writeBytes(service, refreshServiceUnit(program));
+    test::writeBytes(timer, refreshTimerUnit());
+
+    const std::string command = "systemd-analyze verify '" + timer.string() + "' '" + service.string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buffer[512];
+    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
+        said.append(buffer, read);
+    const int status = pclose(pipe);
+    if (said.find("Failed to initialize manager") != std::string::npos)
+        GTEST_SKIP() << "systemd-analyze cannot run here: " << said;
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "");
+}
+
+} // namespace
+} // namespace tl
