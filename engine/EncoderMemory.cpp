@@ -1,7 +1,10 @@
 #include "engine/EncoderMemory.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <utility>
 
 namespace tl {
@@ -15,18 +18,23 @@ std::uint64_t pixelCount(std::int64_t width, std::int64_t height)
         * static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
 
-// What the running frames were promised and have not taken yet: the room's fall since the first
-// of them was admitted is theirs.
-std::uint64_t outstanding(std::uint64_t promised, std::optional<std::uint64_t> before, std::uint64_t now)
+std::uint64_t growth(std::uint64_t before, std::uint64_t now)
 {
-    const std::uint64_t taken = before && *before > now ? *before - now : 0;
-    return promised - std::min(promised, taken);
+    return now > before ? now - before : 0;
 }
 
-bool fitsIn(
-    std::uint64_t need, std::uint64_t promised, std::optional<std::uint64_t> before, std::optional<std::uint64_t> room)
+// What the running frames have taken of their promise: this process's growth since the first of
+// them was admitted. Without a reading nothing counts as taken.
+MemoryNeed taken(const std::optional<MemoryNeed>& before, const std::optional<MemoryNeed>& now)
 {
-    return !room || need + outstanding(promised, before, *room) <= *room;
+    if (!before || !now) return {};
+    return { .addressSpace = growth(before->addressSpace, now->addressSpace),
+        .resident = growth(before->resident, now->resident) };
+}
+
+bool fitsIn(std::uint64_t need, std::uint64_t promised, std::uint64_t taken, std::optional<std::uint64_t> room)
+{
+    return !room || need + (promised - std::min(promised, taken)) <= *room;
 }
 
 } // namespace
@@ -60,8 +68,19 @@ MemoryNeed frameMemoryNeed(int width, int height, int threads)
         .resident = std::max(decoding.resident, coding.resident) };
 }
 
-FrameMemory::FrameMemory(std::function<MemoryRoom()> room)
+// statm gives the mapped and the resident pages first.
+std::optional<MemoryNeed> processMemoryNow()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t mapped = 0, resident = 0;
+    if (!(statm >> mapped >> resident)) return std::nullopt;
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return MemoryNeed { .addressSpace = mapped * page, .resident = resident * page };
+}
+
+FrameMemory::FrameMemory(std::function<MemoryRoom()> room, std::function<std::optional<MemoryNeed>()> held)
     : room_(std::move(room))
+    , held_(std::move(held))
 {
 }
 
@@ -71,10 +90,11 @@ FrameMemory& FrameMemory::shared()
     return pool;
 }
 
-bool FrameMemory::fits(const MemoryNeed& need, const MemoryRoom& room) const
+bool FrameMemory::fits(const MemoryNeed& need, const MemoryRoom& room, const std::optional<MemoryNeed>& held) const
 {
-    return fitsIn(need.addressSpace, promised_.addressSpace, roomBeforeFrames_.addressSpace, room.addressSpace)
-        && fitsIn(need.resident, promised_.resident, roomBeforeFrames_.resident, room.resident);
+    const MemoryNeed done = taken(heldBeforeFrames_, held);
+    return fitsIn(need.addressSpace, promised_.addressSpace, done.addressSpace, room.addressSpace)
+        && fitsIn(need.resident, promised_.resident, done.resident, room.resident);
 }
 
 Result<FrameMemory::Reservation, FrameMemory::Refusal> FrameMemory::reserve(MemoryNeed need, std::stop_token stop)
@@ -82,8 +102,9 @@ Result<FrameMemory::Reservation, FrameMemory::Refusal> FrameMemory::reserve(Memo
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
         const MemoryRoom room = room_();
-        if (holders_ == 0) roomBeforeFrames_ = room;
-        if (fits(need, room)) return Reservation(this, need);
+        const std::optional<MemoryNeed> held = held_();
+        if (holders_ == 0) heldBeforeFrames_ = held;
+        if (fits(need, room, held)) return Reservation(this, need);
         if (holders_ == 0) return Refusal::tooLarge;
         // Woken when a frame is done; the room is also looked at again now and then, as other
         // programs take and give back memory.

@@ -34,11 +34,17 @@ MemoryNeed decodeMemoryNeed(std::int64_t width, std::int64_t height);
 // Decoding a frame and then coding it: the decoder's working memory is gone before x265 starts.
 MemoryNeed frameMemoryNeed(int width, int height, int threads);
 
+// What this process holds now: its mapped address space and its resident memory; none where
+// /proc does not tell.
+std::optional<MemoryNeed> processMemoryNow();
+
 // Memory promised to the frames of exports while they are decoded and coded. A frame is admitted
 // only when its need fits in the room beside what running frames have been promised and not yet
-// taken: the room already lacks what they hold, so that part is not counted again. x265 crashes
-// instead of failing when an allocation fails, and the kernel kills the program where a cgroup
-// runs out, so a frame must not start without its room.
+// taken: the room already lacks what they hold, so that part is not counted again. What they hold
+// is what this process has grown by since the first of them was admitted; memory another program
+// takes meanwhile shrinks the room and is never counted as theirs. x265 crashes instead of failing
+// when an allocation fails, and the kernel kills the program where a cgroup runs out, so a frame
+// must not start without its room.
 class FrameMemory {
 public:
     enum class Refusal {
@@ -59,7 +65,8 @@ public:
         MemoryNeed need_;
     };
 
-    explicit FrameMemory(std::function<MemoryRoom()> room = memoryRoomNow);
+    explicit FrameMemory(std::function<MemoryRoom()> room = memoryRoomNow,
+        std::function<std::optional<MemoryNeed>()> held = processMemoryNow);
 
     // Waits while running frames leave too little; a stop request ends the wait.
     Result<Reservation, Refusal> reserve(MemoryNeed need, std::stop_token stop = {});
@@ -68,16 +75,17 @@ public:
     static FrameMemory& shared();
 
 private:
-    bool fits(const MemoryNeed& need, const MemoryRoom& room) const;
+    bool fits(const MemoryNeed& need, const MemoryRoom& room, const std::optional<MemoryNeed>& held) const;
     void release(const MemoryNeed& need);
 
     std::function<MemoryRoom()> room_;
+    std::function<std::optional<MemoryNeed>()> held_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     MemoryNeed promised_;
-    // The room when the first of the running frames was admitted; its fall since then is what they
-    // have taken of their promise.
-    MemoryRoom roomBeforeFrames_;
+    // What this process held when the first of the running frames was admitted; its growth since
+    // then is what they have taken of their promise.
+    std::optional<MemoryNeed> heldBeforeFrames_;
     int holders_ = 0;
     std::uint64_t releases_ = 0;
 };

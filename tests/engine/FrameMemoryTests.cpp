@@ -1,17 +1,24 @@
 #include "engine/EncoderMemory.h"
 
+#include "support/HangLimit.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace tl {
 namespace {
 
-using namespace std::chrono_literals;
-
+constexpr std::uint64_t mb = std::uint64_t { 1 } << 20;
 constexpr std::uint64_t gb = std::uint64_t { 1 } << 30;
 
 MemoryNeed resident(std::uint64_t bytes)
@@ -19,90 +26,156 @@ MemoryNeed resident(std::uint64_t bytes)
     return { .addressSpace = 0, .resident = bytes };
 }
 
-// A room the test moves by hand, as frames take their memory.
-class FakeRoom {
+enum class Answer { admitted, tooLarge, cancelled };
+
+// The pool's looks at the room and the answer to the frame asking. A frame held back makes the pool
+// look again while it waits, so a test tells it from one let in without guessing how long either takes.
+class PoolWatch {
 public:
-    explicit FakeRoom(std::uint64_t bytes)
-        : bytes_(bytes)
+    void looked()
     {
+        const std::lock_guard lock(mutex_);
+        ++looks_;
+        changed_.notify_all();
     }
-    void set(std::uint64_t bytes) { bytes_ = bytes; }
-    MemoryRoom operator()() const { return { .addressSpace = std::nullopt, .resident = bytes_.load() }; }
+    // A new frame asks: the answer is its own, and the looks are counted from here.
+    int asked()
+    {
+        const std::lock_guard lock(mutex_);
+        answer_.reset();
+        return looks_;
+    }
+    void answer(Answer answer)
+    {
+        const std::lock_guard lock(mutex_);
+        answer_ = answer;
+        changed_.notify_all();
+    }
+    // The answer, or none once the pool has looked `looks` times in all without giving one.
+    std::optional<Answer> answerBefore(int looks)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, testing::hangLimit, [&] { return answer_ || looks_ >= looks; });
+        return answer_;
+    }
+    std::optional<Answer> answer()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, testing::hangLimit, [&] { return answer_.has_value(); });
+        return answer_;
+    }
 
 private:
-    std::atomic<std::uint64_t> bytes_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int looks_ = 0;
+    std::optional<Answer> answer_;
 };
 
-// Asks on another thread, so a frame held back shows as a failure rather than a hung test.
+// Asks for a frame's memory on another thread and holds what it is given until it ends.
 class Asking {
 public:
-    Asking(FrameMemory& pool, std::uint64_t bytes)
-        : answer_(std::async(std::launch::async,
-            [&pool, bytes, stop = stop_.get_token()] { return pool.reserve(resident(bytes), stop).ok(); }))
+    Asking(FrameMemory& pool, PoolWatch& watch, std::uint64_t bytes)
+        : watch_(watch)
+        , looksBefore_(watch.asked())
+        , thread_([this, &pool, bytes](std::stop_token stop) {
+            auto held = pool.reserve(resident(bytes), stop);
+            if (held) held_.emplace(std::move(held).value());
+            watch_.answer(held                                       ? Answer::admitted
+                    : held.error() == FrameMemory::Refusal::tooLarge ? Answer::tooLarge
+                                                                     : Answer::cancelled);
+        })
     {
-    }
-    ~Asking() { stop_.request_stop(); }
-    bool admittedWithin(std::chrono::milliseconds wait)
-    {
-        return answer_.wait_for(wait) == std::future_status::ready && answer_.get();
     }
 
+    // Let in on the pool's first look at the room.
+    bool admittedAtOnce() { return watch_.answerBefore(looksBefore_ + 2) == Answer::admitted; }
+    // Held back: the pool looked at the room again without letting it in.
+    bool heldBack() { return !watch_.answerBefore(looksBefore_ + 2); }
+    std::optional<Answer> answer() { return watch_.answer(); }
+    void stop() { thread_.request_stop(); }
+
 private:
-    std::stop_source stop_;
-    std::future<bool> answer_;
+    PoolWatch& watch_;
+    int looksBefore_;
+    std::optional<FrameMemory::Reservation> held_;
+    std::jthread thread_;
+};
+
+// A machine the test sets by hand: its room, and what this process holds.
+class FakeMachine {
+public:
+    explicit FakeMachine(std::uint64_t room)
+        : room_(room)
+    {
+    }
+    MemoryRoom room()
+    {
+        watch.looked();
+        return { .addressSpace = std::nullopt, .resident = room_.load() };
+    }
+    std::optional<MemoryNeed> held() const { return resident(held_.load()); }
+    // A running frame takes memory from the room into this process, or gives it back.
+    void take(std::uint64_t bytes)
+    {
+        room_ -= bytes;
+        held_ += bytes;
+    }
+    void giveBack(std::uint64_t bytes)
+    {
+        room_ += bytes;
+        held_ -= bytes;
+    }
+    PoolWatch watch;
+
+private:
+    std::atomic<std::uint64_t> room_;
+    std::atomic<std::uint64_t> held_ = 1 * gb;
 };
 
 TEST(FrameMemory, ARunningFrameIsCountedOnceWhetherOrNotItHasTakenItsMemoryYet)
 {
-    FakeRoom room(10 * gb);
-    FrameMemory pool([&] { return room(); });
+    FakeMachine machine(10 * gb);
+    FrameMemory pool([&] { return machine.room(); }, [&] { return machine.held(); });
     auto first = pool.reserve(resident(4 * gb));
     ASSERT_TRUE(first);
-    room.set(6 * gb); // the first frame has taken its 4 GB: the room shows it, the promise is kept
-    std::stop_source giveUp;
-    auto asked = std::async(std::launch::async, [&] { return pool.reserve(resident(5 * gb), giveUp.get_token()); });
-    if (asked.wait_for(2s) != std::future_status::ready) giveUp.request_stop();
-    auto second = asked.get();
-    ASSERT_TRUE(second) << "a frame that fits beside the running one was held back";
-    room.set(1 * gb); // the second has taken its 5 GB too
-    Asking third(pool, 2 * gb);
-    EXPECT_FALSE(third.admittedWithin(400ms)) << "a frame was let in beyond the room";
+    machine.take(4 * gb); // the room shows it and this process holds it: the promise is kept
+    Asking second(pool, machine.watch, 5 * gb);
+    ASSERT_TRUE(second.admittedAtOnce()) << "a frame that fits beside the running one was held back";
+    machine.take(5 * gb);
+    Asking third(pool, machine.watch, 2 * gb);
+    EXPECT_TRUE(third.heldBack()) << "a frame was let in beyond the room";
+    machine.giveBack(4 * gb);
     {
         const auto done = std::move(first).value();
-        room.set(5 * gb);
     }
-    EXPECT_TRUE(third.admittedWithin(2s));
+    EXPECT_EQ(third.answer(), Answer::admitted);
 }
 
 TEST(FrameMemory, AFrameWaitsForTheRoomOthersArePromisedAndAStopEndsTheWait)
 {
-    FakeRoom room(8 * gb);
-    FrameMemory pool([&] { return room(); });
+    FakeMachine machine(8 * gb);
+    FrameMemory pool([&] { return machine.room(); }, [&] { return machine.held(); });
     auto running = pool.reserve(resident(5 * gb));
     ASSERT_TRUE(running);
-
-    std::stop_source cancel;
-    auto waiting = std::async(std::launch::async, [&] { return pool.reserve(resident(4 * gb), cancel.get_token()); });
-    EXPECT_EQ(waiting.wait_for(400ms), std::future_status::timeout);
-    cancel.request_stop();
-    ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready) << "Cancel did not end the wait";
-    const auto cancelled = waiting.get();
-    ASSERT_FALSE(cancelled);
-    EXPECT_EQ(cancelled.error(), FrameMemory::Refusal::cancelled);
-
-    auto next = std::async(std::launch::async, [&] { return pool.reserve(resident(4 * gb)).ok(); });
-    EXPECT_EQ(next.wait_for(300ms), std::future_status::timeout);
+    {
+        Asking waiting(pool, machine.watch, 4 * gb);
+        EXPECT_TRUE(waiting.heldBack());
+        waiting.stop();
+        EXPECT_EQ(waiting.answer(), Answer::cancelled) << "a stop did not end the wait";
+    }
+    Asking next(pool, machine.watch, 4 * gb);
+    EXPECT_TRUE(next.heldBack());
     {
         const auto done = std::move(running).value();
     }
-    ASSERT_EQ(next.wait_for(2s), std::future_status::ready) << "a finished frame did not let the next one go";
-    EXPECT_TRUE(next.get());
+    EXPECT_EQ(next.answer(), Answer::admitted) << "a finished frame did not let the next one go";
 }
 
 TEST(FrameMemory, AFrameLargerThanTheRoomAloneIsRefusedAtOnceAndAnUnknownRoomLimitsNothing)
 {
-    FakeRoom room(3 * gb);
-    FrameMemory pool([&] { return room(); });
+    FakeMachine machine(3 * gb);
+    FrameMemory pool([&] { return machine.room(); }, [&] { return machine.held(); });
     const auto refused = pool.reserve({ .addressSpace = 0, .resident = 3 * gb + 1 });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), FrameMemory::Refusal::tooLarge);
@@ -110,6 +183,105 @@ TEST(FrameMemory, AFrameLargerThanTheRoomAloneIsRefusedAtOnceAndAnUnknownRoomLim
     FrameMemory tight([] { return MemoryRoom { .addressSpace = 2 * gb, .resident = std::nullopt }; });
     EXPECT_FALSE(tight.reserve({ .addressSpace = 3 * gb, .resident = 100 * gb }));
     EXPECT_TRUE(tight.reserve({ .addressSpace = 2 * gb, .resident = 100 * gb }));
+}
+
+// Another program on the machine: a child process that, once asked, takes `bytes` with every page
+// touched and holds them until it is told to end.
+class OtherProgram {
+public:
+    explicit OtherProgram(std::size_t bytes)
+    {
+        int ask[2] = { -1, -1 }, ready[2] = { -1, -1 };
+        if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) return;
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls safe after fork in a threaded process. Its copies of the test's ends go,
+            // so the test closing its own ends it.
+            ::close(ask[1]);
+            ::close(ready[0]);
+            char byte = 0;
+            if (::read(ask[0], &byte, 1) != 1) ::_exit(1);
+            void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) ::_exit(2);
+            auto* pages = static_cast<volatile char*>(block);
+            for (std::size_t at = 0; at < bytes; at += page)
+                pages[at] = 1;
+            if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+            while (::read(ask[0], &byte, 1) > 0) { }
+            ::_exit(0);
+        }
+        ::close(ask[0]);
+        ::close(ready[1]);
+        ask_ = ask[1];
+        ready_ = ready[0];
+        before_ = residentBytes();
+    }
+    ~OtherProgram() { end(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Asks it to take its memory and waits until it holds all of it.
+    bool take()
+    {
+        pollfd ready { .fd = ready_, .events = POLLIN, .revents = 0 };
+        char byte = 0;
+        return ::write(ask_, "t", 1) == 1 && ::poll(&ready, 1, static_cast<int>(testing::hangLimit.count())) == 1
+            && ::read(ready_, &byte, 1) == 1;
+    }
+
+    // What it has taken since it started; nothing once it has ended.
+    std::uint64_t taken() const
+    {
+        const std::uint64_t now = residentBytes();
+        return now > before_ ? now - before_ : 0;
+    }
+
+    void end()
+    {
+        if (ask_ >= 0) ::close(std::exchange(ask_, -1));
+        if (ready_ >= 0) ::close(std::exchange(ready_, -1));
+        if (pid_ > 0) ::waitpid(std::exchange(pid_, -1), nullptr, 0);
+    }
+
+private:
+    std::uint64_t residentBytes() const
+    {
+        std::ifstream statm("/proc/" + std::to_string(pid_) + "/statm");
+        std::uint64_t mapped = 0, resident = 0;
+        if (pid_ <= 0 || !(statm >> mapped >> resident)) return 0;
+        return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    }
+
+    pid_t pid_ = -1;
+    int ask_ = -1;
+    int ready_ = -1;
+    std::uint64_t before_ = 0;
+};
+
+TEST(FrameMemory, MemoryAnotherProgramTakesIsNeverCountedAsTheRunningFramesOwn)
+{
+    // A machine of 1 GB beside this process, on which the other program runs; this process's own
+    // memory is read as the pool reads it in an export.
+    constexpr std::uint64_t machineBytes = 1 * gb;
+    OtherProgram other(256 * mb);
+    ASSERT_TRUE(other.started());
+    PoolWatch watch;
+    FrameMemory pool([&] {
+        watch.looked();
+        return MemoryRoom { .addressSpace = std::nullopt, .resident = machineBytes - other.taken() };
+    });
+    auto first = pool.reserve(resident(512 * mb)); // promised, not yet taken
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(other.take());
+
+    // 384 MB beside the first frame's 512 MB needs 896 MB; the other program left 768 MB.
+    Asking second(pool, watch, 384 * mb);
+    EXPECT_TRUE(second.heldBack()) << "the other program's 256 MB was counted as the running frame's own";
+    other.end();
+    EXPECT_EQ(second.answer(), Answer::admitted) << "the room the other program gave back was not seen";
 }
 
 } // namespace
