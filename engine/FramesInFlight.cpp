@@ -17,9 +17,11 @@ constexpr int busyReadingsOfAPart = 2;
 } // namespace
 
 // Below four cores the one thread of the last stretch keeps most of them busy: no overlap there.
-FramesInFlight::FramesInFlight(int cores, std::function<double()> busyCores, Clock now)
+FramesInFlight::FramesInFlight(
+    int cores, std::function<double()> busyCores, Clock now, std::chrono::milliseconds readEvery)
     : busyCores_(std::move(busyCores))
     , now_(std::move(now))
+    , readEvery_(readEvery)
     , busyLevel_(cores >= 4 ? 0.6 * cores : std::numeric_limits<double>::infinity())
     , idleLevel_(std::max(1.25, 0.3 * cores))
 {
@@ -44,7 +46,7 @@ std::optional<FramesInFlight::Coding> FramesInFlight::coding(std::uint64_t pixel
             return Coding(this, lead_.serial);
         }
         const std::uint64_t seen = finishes_;
-        if (!changed_.wait_for(lock, stop, loadInterval, [&] { return finishes_ != seen; })) watch(busyCores_());
+        if (!changed_.wait_for(lock, stop, readEvery_, [&] { return finishes_ != seen; })) watch(busyCores_());
     }
     return std::nullopt;
 }

@@ -24,8 +24,13 @@ class FramesInFlight {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // `busyCores` gives the cores the process kept busy since it was last asked.
-    FramesInFlight(int cores, std::function<double()> busyCores, Clock now);
+    // How often the load is read while a frame waits.
+    static constexpr std::chrono::milliseconds loadInterval { 150 };
+
+    // `busyCores` gives the cores the process kept busy since it was last asked; it is asked every
+    // `readEvery` while a frame waits.
+    FramesInFlight(
+        int cores, std::function<double()> busyCores, Clock now, std::chrono::milliseconds readEvery = loadInterval);
     explicit FramesInFlight(int cores);
 
     // A frame's turn to code, held until it is coded.
@@ -49,8 +54,6 @@ public:
     std::optional<Coding> coding(std::uint64_t pixels, std::stop_token stop);
 
     static constexpr int workers = 2;
-    // How often the load is read while a frame waits.
-    static constexpr std::chrono::milliseconds loadInterval { 150 };
 
 private:
     using Duration = std::chrono::steady_clock::duration;
@@ -74,6 +77,7 @@ private:
 
     std::function<double()> busyCores_;
     Clock now_;
+    std::chrono::milliseconds readEvery_;
     double busyLevel_;
     double idleLevel_;
     std::mutex mutex_;

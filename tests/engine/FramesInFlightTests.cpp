@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HangLimit.h"
+
 #include <atomic>
+#include <condition_variable>
 #include <future>
-#include <thread>
+#include <mutex>
 
 namespace tl {
 namespace {
@@ -15,35 +18,46 @@ using TimePoint = std::chrono::steady_clock::time_point;
 // The process's load and the time, both set by the test, and the frames of an export on it, the
 // first of them coding.
 struct Machine {
-    explicit Machine(int cores)
+    explicit Machine(int cores, std::chrono::milliseconds readEvery = FramesInFlight::loadInterval)
         : frames(
-            cores, [this] { return read(); }, [this] { return now.load(); })
+            cores, [this] { return read(); }, [this] { return now.load(); }, readEvery)
         , first(frames.coding(100, {}))
     {
     }
     void advance(std::chrono::milliseconds by) { now = now.load() + by; }
 
     // Waits until the load has been read `count` more times, however slow the machine.
-    bool readAgain(int count)
+    bool readAgain(int count) { return readInAll(readings() + count); }
+    bool readInAll(int count)
     {
-        const int target = readings + count;
-        for (int wait = 0; wait < 1000 && readings < target; ++wait)
-            std::this_thread::sleep_for(10ms);
-        return readings >= target;
+        std::unique_lock lock(mutex_);
+        return read_.wait_for(lock, testing::hangLimit, [&] { return readings_ >= count; });
     }
-
-    std::atomic<double> busyCores = 0;
-    std::atomic<TimePoint> now = TimePoint {};
-    std::atomic<int> readings = 0;
-    FramesInFlight frames;
-    std::optional<FramesInFlight::Coding> first;
+    int readings()
+    {
+        const std::lock_guard lock(mutex_);
+        return readings_;
+    }
 
 private:
+    // Before the frames, which read the load as the first of them starts.
+    std::mutex mutex_;
+    std::condition_variable read_;
+    int readings_ = 0;
+
     double read()
     {
-        ++readings;
+        const std::lock_guard lock(mutex_);
+        ++readings_;
+        read_.notify_all();
         return busyCores.load();
     }
+
+public:
+    std::atomic<double> busyCores = 0;
+    std::atomic<TimePoint> now = TimePoint {};
+    FramesInFlight frames;
+    std::optional<FramesInFlight::Coding> first;
 };
 
 // Asks for a turn on another thread; a frame held back shows as a failure rather than a hung test.
@@ -122,6 +136,18 @@ TEST(FramesInFlight, OnceAFrameIsKnownTheNextStartsAsLongBeforeTheWindingDownAsI
         << "started long before the running frame was due to wind down";
     machine.advance(100ms);
     EXPECT_TRUE(third.startsWithin(2s)) << "did not start its analysis in time";
+}
+
+TEST(FramesInFlight, AFrameThatEndsWakesTheOneWaitingForItsTurn)
+{
+    // The load is read once an hour here: the waiting frame starts only if the end wakes it.
+    Machine machine(8, std::chrono::hours(1));
+    ASSERT_TRUE(machine.first);
+    Waiting second(machine.frames, 100);
+    ASSERT_TRUE(machine.readInAll(2)) << "the second frame did not start waiting"; // after the first's reading
+    machine.first.reset();
+    ASSERT_TRUE(second.startsWithin(testing::hangLimit)) << "the frame that ended did not wake the waiting one";
+    EXPECT_TRUE(second.turn());
 }
 
 TEST(FramesInFlight, FewCoresNeverCodeTwoFramesAndAStopEndsTheWait)
