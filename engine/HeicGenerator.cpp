@@ -183,6 +183,8 @@ public:
             if (auto added = encoder.value().addCodedImage(std::get<HevcCodedImage>(image), metadata); !added)
                 return EngineError(added.error());
         }
+        log("[HeicGenerator] Writing " + std::to_string(count) + " coded frames to " + output.string());
+        // A stop asked while the frames were placed still leaves the old file as it was.
         if (stop_.stop_requested()) return EngineError(Cancelled {});
         if (auto written = encoder.value().writeTo(output); !written) return EngineError(written.error());
         return {};

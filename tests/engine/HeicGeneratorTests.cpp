@@ -246,6 +246,29 @@ TEST_F(HeicGeneratorTest, FailedOrCancelledRunsLeaveTheExistingFileAndNoWorkingF
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+TEST_F(HeicGeneratorTest, AStopAskedOnceEveryFrameIsCodedLeavesTheOldWallpaper)
+{
+    test::writeBytes(output, "the previous wallpaper");
+    const std::vector<WallpaperImage> images { test::frameImage(photo("a.png", 64, 64, 1), 0),
+        test::frameImage(photo("b.png", 64, 64, 2), 90) };
+    std::stop_source stop;
+    test::ProgressLog progress;
+    std::optional<Result<void, EngineError>> result;
+    {
+        // The last line before the container is written.
+        LogCapture capture([&](const std::string& line) {
+            if (line.starts_with("[HeicGenerator] Writing 2 coded frames")) stop.request_stop();
+        });
+        result = generator.generate(
+            images, WallpaperMode::time, output, std::nullopt, progress.callback(), stop.get_token());
+    }
+    ASSERT_TRUE(stop.stop_requested()) << "the container was never about to be written";
+    EXPECT_EQ(progress.messagesStartingWith("Encoded image 2/2").size(), 1u) << "asked before every frame was coded";
+    ASSERT_FALSE(*result);
+    EXPECT_TRUE(result->error().isCancelled());
+    EXPECT_EQ(test::readBytes(output), "the previous wallpaper");
+}
+
 TEST_F(HeicGeneratorTest, AFullDiskFailsTheExportAndKeepsTheOldWallpaper)
 {
     const std::vector<WallpaperImage> images { test::frameImage(photo("a.png", 256, 256, 1), 0),
