@@ -1,6 +1,7 @@
 // Reading dynamic HEICs back: our own exports, files other makers write, and files built to hurt.
 
 #include "engine/BinaryPropertyListReader.h"
+#include "engine/HeicEncoder.h"
 #include "engine/HeicGenerator.h"
 #include "engine/desktop/DesktopXmp.h"
 #include "engine/desktop/DynamicHeicReader.h"
@@ -205,6 +206,31 @@ TEST_F(DynamicHeicReaderTest, MetadataThatWouldInflateToGigabytesIsRefusedBefore
     // A compressed packet of wallpaper size still opens.
     ASSERT_TRUE(writeInflatingHeic(output, 1, 4096));
     EXPECT_TRUE(DynamicHeicReader::open(output));
+}
+
+// `count` images, one small frame coded once and placed again for each.
+bool writeManyImages(const fs::path& path, std::size_t count)
+{
+    auto encoder = HeicEncoder::create();
+    auto started = HeicEncoder::startCoding(test::syntheticPhoto(16, 16, 1), 1);
+    if (!encoder || !started) return false;
+    const auto coded = std::move(started).value().code();
+    if (!coded) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!encoder.value().addCodedImage(coded.value())) return false;
+    return bool(encoder.value().writeTo(path));
+}
+
+TEST_F(DynamicHeicReaderTest, MoreImagesThanAWallpaperUsesAreRefused)
+{
+    ASSERT_TRUE(writeManyImages(output, DynamicHeicReader::largestImageCount + 1));
+    const auto refused = DynamicHeicReader::open(output);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "The file holds more than 256 images, more than a wallpaper can use.");
+    ASSERT_TRUE(writeManyImages(output, DynamicHeicReader::largestImageCount));
+    const auto read = DynamicHeicReader::open(output);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.value().wallpaper().imageCount, DynamicHeicReader::largestImageCount);
 }
 
 TEST(DynamicHeicReaderFileTest, NonHeicFilesAreRefusedAsUnreadable)
