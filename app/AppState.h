@@ -104,6 +104,8 @@ public:
     // The names of the files the open project and its undo and redo steps refer to: a package
     // keeps these among its frame files, since an undo may bring any of them back.
     std::set<std::string> fileNamesInUse() const;
+    // Whether the open project or an undo or redo step shows a file of `folder` itself.
+    bool showsFilesIn(const std::filesystem::path& folder) const;
 
     // Undo support.
     Snapshot makeSnapshot() const;

@@ -2,6 +2,8 @@
 
 #include "app/ProjectPackage.h"
 
+#include <algorithm>
+
 namespace tl {
 
 AppState::Place AppState::place() const
@@ -51,6 +53,20 @@ std::set<std::string> AppState::fileNamesInUse() const
         if (const auto snapshot = held.lock()) addFrameFileNames(snapshot->images, names);
     }
     return names;
+}
+
+bool AppState::showsFilesIn(const std::filesystem::path& folder) const
+{
+    const auto inFolder = [&](const std::vector<WallpaperImage>& frames) {
+        return std::ranges::any_of(frames, [&](const WallpaperImage& frame) {
+            return frame.sourcePath && std::filesystem::path(*frame.sourcePath).parent_path() == folder;
+        });
+    };
+    if (inFolder(images.get()) || (batchSnapshot_ && inFolder(batchSnapshot_->images))) return true;
+    return std::ranges::any_of(undoSnapshots_, [&](const auto& held) {
+        const auto snapshot = held.lock();
+        return snapshot && inFolder(snapshot->images);
+    });
 }
 
 } // namespace tl

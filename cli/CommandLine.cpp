@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* exportUsage = "usage: tidelumine-cli export PACKAGE OUT.heic [--canvas 8k|6k|source|WxH] "
                                     "[--quality standard|high|ultra] [--upscale|--no-upscale] [--dither]";
-constexpr const char* openHeicUsage = "usage: tidelumine-cli open-heic IN.heic OUT.vorrind";
+constexpr const char* openHeicUsage = "usage: tidelumine-cli open-heic [--force] IN.heic OUT.vorrind";
 constexpr const char* desktopUsage
     = "usage: tidelumine-cli desktop PACKAGE|IN.heic [--gnome DIR|--plasma DIR|--apply] "
       "[--location LAT,LON] [--date YYYY-MM-DD]\n"
@@ -89,13 +89,19 @@ Result<Command, UsageError> parseOpenHeic(const std::vector<std::string>& argume
 {
     Arguments walk(arguments, openHeicUsage);
     std::vector<std::string> positionals;
+    bool force = false;
     while (!walk.done()) {
         const std::string argument = walk.take();
-        if (isOption(argument)) return walk.fail("unknown option " + argument);
-        positionals.push_back(argument);
+        if (argument == "--force") {
+            force = true;
+        } else if (isOption(argument)) {
+            return walk.fail("unknown option " + argument);
+        } else {
+            positionals.push_back(argument);
+        }
     }
     if (positionals.size() != 2) return walk.fail("open-heic takes a HEIC file and a package to write");
-    return Command { OpenHeicCommand { positionals[0], positionals[1] } };
+    return Command { OpenHeicCommand { positionals[0], positionals[1], force } };
 }
 
 std::optional<Location> parseLocation(const std::string& text)

@@ -23,6 +23,7 @@ struct ExportCommand {
 struct OpenHeicCommand {
     std::filesystem::path input;
     std::filesystem::path output;
+    bool force = false; // replace a folder at the output that is no package
 };
 
 struct DesktopCommand {

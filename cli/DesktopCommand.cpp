@@ -103,8 +103,9 @@ Result<void, CommandFailure> writeDesktopWallpaper(
 {
     const auto location = placeFor(command, locate, notes);
     if (!location) return location.error();
-    const WorkingFolder scratch;
-    auto project = readWallpaperProject(command.source, location.value(), scratch.path, progress);
+    const auto scratch = WorkingFolder::make();
+    if (!scratch) return scratch.error();
+    auto project = readWallpaperProject(command.source, location.value(), scratch.value().path(), progress);
     if (!project) return project.error();
     auto source
         = desktop::projectWallpaper(command.source.stem().string(), project.value().images, project.value().mode);

@@ -4,15 +4,38 @@
 #include "app/DynamicWallpaperImport.h"
 #include "app/PackageLocation.h"
 #include "app/ProjectPackage.h"
+#include "app/ProjectPackageReplacement.h"
 #include "cli/WorkingFolder.h"
 #include "platform/Defaults.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
 
 namespace tl::cli {
+namespace {
+
+// The package named: one of either extension is written as named (never one of the other name
+// in its place), anything else gets the extension added.
+fs::path packageNamed(const fs::path& output)
+{
+    const auto extension = output.extension();
+    if (extension == ".tidelumine" || extension == ".vorrind") return normalizedPath(output);
+    return withSavedPackageExtension(output);
+}
+
+} // namespace
 
 Result<void, CommandFailure> runOpenHeic(const OpenHeicCommand& command, ProgressLine& progress, std::ostream& notes)
 {
-    const WorkingFolder folder;
-    auto imported = importDynamicWallpaper(command.input, folder.path, std::nullopt, {}, progress.imageCounter("Read"));
+    const fs::path package = packageNamed(command.output);
+    std::error_code error;
+    if (!command.force && fs::exists(fs::symlink_status(package, error)) && !isPackageFolder(package))
+        return CommandFailure { "“" + escapedForDisplay(package.string())
+            + "” holds no Tidelumine project; --force replaces it" };
+    const auto folder = WorkingFolder::make();
+    if (!folder) return folder.error();
+    auto imported
+        = importDynamicWallpaper(command.input, folder.value().path(), std::nullopt, {}, progress.imageCounter("Read"));
     progress.finish();
     if (!imported) return CommandFailure { imported.error().message };
     if (imported.value().notice) notes << *imported.value().notice << '\n';
@@ -21,9 +44,10 @@ Result<void, CommandFailure> runOpenHeic(const OpenHeicCommand& command, Progres
     InMemoryDefaults defaults;
     AppState state(defaults);
     state.setImages(std::move(imported.value().images), imported.value().mode, true);
-    const auto contents = packageContents(withSavedPackageExtension(command.output), state);
+    const auto contents = packageContents(package, state);
     if (!contents) return CommandFailure { contents.error().description };
-    const auto written = writePackage(contents.value());
+    const auto written
+        = writePackage(contents.value(), command.force ? FolderReplacing::anyFolder : FolderReplacing::onlyPackages);
     if (!written.result) return CommandFailure { written.result.error().description };
     return {};
 }

@@ -1,23 +1,36 @@
 #pragma once
 
-#include "platform/Uuid.h"
+#include "app/ImportFolder.h"
+#include "cli/CommandFailure.h"
+#include "platform/Result.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace tl::cli {
 
 // A scratch folder removed with the object, for frames on their way into a package or a wallpaper.
-struct WorkingFolder {
-    WorkingFolder() { std::filesystem::create_directories(path); }
-    ~WorkingFolder()
+class WorkingFolder {
+public:
+    // Clears what killed runs left first; fails, naming the temporary folder and the cause, when
+    // that folder cannot hold one.
+    static Result<WorkingFolder, CommandFailure> make()
     {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
+        removeAbandonedImportFolders();
+        auto made = ImportFolder::make();
+        if (!made) return CommandFailure { made.error().message };
+        return WorkingFolder(std::move(made).value());
     }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-    const std::filesystem::path path
-        = std::filesystem::temp_directory_path() / ("TidelumineImport-" + Uuid::random().text());
+
+    const std::filesystem::path& path() const { return folder_->path(); }
+
+private:
+    explicit WorkingFolder(std::unique_ptr<ImportFolder> folder)
+        : folder_(std::move(folder))
+    {
+    }
+
+    std::unique_ptr<ImportFolder> folder_;
 };
 
 } // namespace tl::cli
