@@ -19,7 +19,12 @@ for file in \
   share/man/man1/{Tidelumine,tidelumine-cli,tidelumine-thumbnailer,tidelumine-quicklook}.1 \
   share/bash-completion/completions/tidelumine-cli \
   share/doc/Tidelumine/LICENSE \
+  share/tidelumine/default-prompts.json \
   share/tidelumine/models/realesrgan512.onnx share/tidelumine/models/realesrgan512.LICENSE; do
   [ -s "$prefix/$file" ] || { echo "FAIL: not installed: $file"; failed=1; }
+done
+# A program finds its files beside itself; a path into the build tree would be the build machine's.
+for program in "$prefix"/bin/*; do
+  ! grep -qF "$build/share" "$program" || { echo "FAIL: $program names $build/share"; failed=1; }
 done
 exit $failed

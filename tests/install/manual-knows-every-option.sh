@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every subcommand and option the command line's parser compares its arguments with appears in
-# tidelumine-cli's manual page.
+# tidelumine-cli's manual page (or its bash completion).
 set -u
 parser=$1 page=$2
 words=$( { grep -o '"--[a-z][a-z-]*"' "$parser"; grep -o 'command == "[a-z][a-z-]*"' "$parser" | grep -o '"[a-z-]*"'; } | tr -d '"' | sort -u)
