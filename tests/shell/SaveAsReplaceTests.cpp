@@ -1,5 +1,7 @@
+#include "SettleUntil.h"
 #include "platform/qt/QtDialogs.h"
 #include "shell/TidelumineApp.h"
+#include "support/HangLimit.h"
 #include "support/ModalAnswers.h"
 #include "support/OfflinePlatform.h"
 #include "support/ProjectFixture.h"
@@ -57,8 +59,8 @@ TEST(SaveAsReplaceTest, ChoosingAnExistingPackageReplacesItWhole)
         R"({"fileName":"old-dusk.png","isTween":false}]})");
 
     app.commandCenter.importImages({ testing::writeTestImage(temp.path() / "in/new.png") }, temp.path() / "in");
-    while (app.appState.images.get().empty() && scheduler.waitForWork())
-        settle();
+    // The importer's result comes through the event loop, never through the scheduler.
+    ASSERT_TRUE(testing::settleUntil(scheduler, [&] { return !app.appState.images.get().empty(); }));
     ASSERT_EQ(app.appState.images.get().size(), 1u);
 
     int asked = 0;
@@ -76,7 +78,7 @@ TEST(SaveAsReplaceTest, ChoosingAnExistingPackageReplacesItWhole)
         });
         QMetaObject::invokeMethod(&panel, "accept");
         // A panel that steps into the package instead stays open: fail rather than wait forever.
-        QTimer::singleShot(5000, &panel, [&panel] {
+        QTimer::singleShot(testing::hangLimit, &panel, [&panel] {
             if (!panel.isVisible()) return;
             ADD_FAILURE() << "the panel stayed open on an existing package";
             panel.reject();
@@ -84,8 +86,7 @@ TEST(SaveAsReplaceTest, ChoosingAnExistingPackageReplacesItWhole)
     });
     app.mainWindow()->actions().saveAs.trigger();
     settle();
-    while (app.appState.currentProjectPath.get() != package && scheduler.waitForWork())
-        settle();
+    testing::settleUntil(scheduler, [&] { return app.appState.currentProjectPath.get() == package; });
 
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(app.appState.currentProjectPath.get(), package);

@@ -1,3 +1,4 @@
+#include "SettleUntil.h"
 #include "app/AppCommandCenter.h"
 #include "app/SaveFlowCoordinator.h"
 #include "shell/TidelumineApp.h"
@@ -131,8 +132,7 @@ TEST(ShellEndToEndTest, NewImportSaveAsReopenAndUndoThroughTheRealWindow)
     app.commandCenter.presentImportPanel();
     settle();
     // The importer decodes the files on a worker; they arrive through the event loop.
-    while (app.appState.images.get().size() < 2 && scheduler.waitForWork())
-        settle();
+    testing::settleUntil(scheduler, [&] { return app.appState.images.get().size() >= 2; });
     ASSERT_EQ(app.appState.images.get().size(), 2u);
     EXPECT_EQ(app.uiState.lastImportDirectory.get(), temp.path() / "in");
 
@@ -140,8 +140,7 @@ TEST(ShellEndToEndTest, NewImportSaveAsReopenAndUndoThroughTheRealWindow)
     actions.saveAs.trigger();
     settle();
     // The files are copied on a worker, whose outcome comes back through the scheduler.
-    while (!app.appState.currentProjectPath.get() && scheduler.waitForWork())
-        settle();
+    testing::settleUntil(scheduler, [&] { return app.appState.currentProjectPath.get().has_value(); });
     const auto package = temp.path() / "Day.vorrind";
     EXPECT_EQ(app.appState.currentProjectPath.get(), package);
     EXPECT_FALSE(actions.save.isEnabled());
