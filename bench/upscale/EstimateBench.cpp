@@ -2,12 +2,16 @@
 // upscale plans run through the real frame preprocessor and upscaler, the export sheet's estimate
 // against the time the run took, and how soon a stop ends a pass.
 //
-//   upscale_estimate_bench [--model file.onnx] [--starts N] [--starts-only]
+//   upscale_estimate_bench [--model file.onnx] [--starts N] [--starts-only] [--busy N]
 //
+// --busy N runs only fresh starts, quiet and beside N busy loops, each with the upscaler's own
+// settings and with OpenMP's threads made to spin (OMP_WAIT_POLICY=active), and prints the wall and
+// processor time of each.
 // Each fresh start is a process of its own, as the app is when the sheet first opens: it probes,
 // then runs a real pass of six tiles (1024x576). The plans' estimate is printed twice: with the
 // probe's tile time (what the sheet says before the first export) and with the tile time the
 // previous plan's run measured (what it says after an export).
+#include "bench/upscale/FreshStart.h"
 #include "bench/upscale/QualityTable.h"
 #include "engine/HeicPreprocessor.h"
 #include "engine/upscale/CoreMLUpscaleTool.h"
@@ -117,23 +121,60 @@ int measureOneStart(const fs::path& modelFile)
     return 0;
 }
 
+fs::path thisProgram()
+{
+    return fs::read_symlink("/proc/self/exe");
+}
+
 // Runs `starts` fresh processes of this program and prints each one's probe against its real tile time.
 void benchFreshStarts(const fs::path& modelFile, int starts)
 {
-    const std::string command
-        = "'" + fs::read_symlink("/proc/self/exe").string() + "' --one-start --model '" + modelFile.string() + "'";
     std::printf("%-6s %6s %12s %10s %12s %7s\n", "start", "load", "probe s/tile", "probe cost", "real s/tile", "ratio");
     for (int start = 1; start <= starts; ++start) {
         const double load = loadAverage();
-        double probed = 0, cost = 0, real = 0;
-        FILE* child = popen(command.c_str(), "r");
-        const bool read = child && std::fscanf(child, "%lf %lf %lf", &probed, &cost, &real) == 3;
-        if (child) pclose(child);
-        if (!read) {
+        const auto measured = bench::runFreshStart(thisProgram(), modelFile);
+        if (!measured) {
             std::printf("%-6d %6.2f the fresh start failed\n", start, load);
             continue;
         }
-        std::printf("%-6d %6.2f %12.2f %10.2f %12.2f %6.2fx\n", start, load, probed, cost, real, probed / real);
+        std::printf("%-6d %6.2f %12.2f %10.2f %12.2f %6.2fx\n", start, load, measured->probedSecondsPerTile,
+            measured->probeCost, measured->realSecondsPerTile,
+            measured->probedSecondsPerTile / measured->realSecondsPerTile);
+    }
+}
+
+// A fresh start quiet and beside `busy` busy loops, with the upscaler's own settings and with
+// OpenMP's threads forced to spin at a barrier: the processor time that spinning costs, and the
+// probe's estimate against the real tile time in each case.
+void benchBusy(const fs::path& modelFile, int busy)
+{
+    struct Setting {
+        const char* name;
+        std::optional<std::string> waitPolicy; // none: the program's own choice
+    };
+    const Setting settings[] = { { "default", std::nullopt }, { "active", "active" } };
+    std::printf("%-8s %-8s %6s %12s %12s %7s %8s %8s\n", "waiting", "beside", "load", "probe s/tile", "real s/tile",
+        "ratio", "wall s", "CPU s");
+    for (const int loops : { 0, busy }) {
+        for (const auto& setting : settings) {
+            std::optional<bench::FreshStart> measured;
+            double load = 0;
+            {
+                const bench::BusyLoops beside(loops);
+                load = loadAverage();
+                measured
+                    = bench::runFreshStart(thisProgram(), modelFile, { { "OMP_WAIT_POLICY", setting.waitPolicy } });
+            }
+            const std::string besideText = loops == 0 ? "quiet" : std::to_string(loops) + " busy";
+            if (!measured) {
+                std::printf("%-8s %-8s %6.2f the fresh start failed\n", setting.name, besideText.c_str(), load);
+                continue;
+            }
+            std::printf("%-8s %-8s %6.2f %12.2f %12.2f %6.2fx %8.1f %8.1f\n", setting.name, besideText.c_str(), load,
+                measured->probedSecondsPerTile, measured->realSecondsPerTile,
+                measured->probedSecondsPerTile / measured->realSecondsPerTile, measured->wallSeconds,
+                measured->processorSeconds);
+        }
     }
 }
 
@@ -146,6 +187,7 @@ int main(int argc, char** argv)
     int starts = 5;
     bool startsOnly = false;
     bool oneStart = false;
+    int busy = 0;
     for (int index = 1; index < argc; ++index) {
         startsOnly |= std::strcmp(argv[index], "--starts-only") == 0;
         oneStart |= std::strcmp(argv[index], "--one-start") == 0;
@@ -154,10 +196,17 @@ int main(int argc, char** argv)
             modelFile = argv[++index];
         else if (std::strcmp(argv[index], "--starts") == 0)
             starts = std::atoi(argv[++index]);
+        else if (std::strcmp(argv[index], "--busy") == 0)
+            busy = std::atoi(argv[++index]);
     }
     if (oneStart) return measureOneStart(modelFile);
     std::printf(
         "load average at start: %.2f, %u hardware threads\n", loadAverage(), std::thread::hardware_concurrency());
+    if (busy > 0) {
+        benchBusy(modelFile, busy);
+        std::printf("load average at end: %.2f\n", loadAverage());
+        return 0;
+    }
     benchFreshStarts(modelFile, starts);
     if (startsOnly) {
         std::printf("load average at end: %.2f\n", loadAverage());
