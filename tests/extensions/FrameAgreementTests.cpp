@@ -1,4 +1,5 @@
 #include "PackageBuilder.h"
+#include "support/HangLimit.h"
 #include "support/TestImageFiles.h"
 
 #include "extensions/preview/FrameLoader.h"
@@ -77,7 +78,7 @@ Answer previewerAnswer(const QString& file)
         frame = decoded;
         loop.quit();
     });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(testing::hangLimit, &loop, &QEventLoop::quit);
     loader.request(0, file, longSide);
     loop.exec();
     if (!frame) {

@@ -2,6 +2,7 @@
 // to look at: TIDELUMINE_SCREENSHOT under the build folder.
 
 #include "PackageBuilder.h"
+#include "support/HangLimit.h"
 
 #include "extensions/preview/PreviewViewController.h"
 
@@ -51,7 +52,7 @@ TEST(PreviewScreenshot, WindowShowsTitleFactsAndFrame)
     preview.preparePreviewOfFile(package.path());
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(static_cast<int>(testing::hangLimit.count())));
     QTest::qWait(50);
 
     const QImage shot = preview.screen()->grabWindow(preview.winId()).toImage();

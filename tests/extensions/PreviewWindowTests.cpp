@@ -1,4 +1,5 @@
 #include "PackageBuilder.h"
+#include "support/HangLimit.h"
 #include "support/PeakMemory.h"
 
 #include "extensions/preview/PreviewViewController.h"
@@ -25,7 +26,7 @@ void showLoaded(PreviewViewController& preview, const QString& packagePath)
 {
     QSignalSpy loaded(&preview, &PreviewViewController::framesLoaded);
     preview.preparePreviewOfFile(packagePath);
-    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(loaded.wait(static_cast<int>(hangLimit.count())));
 }
 
 QString redThenGreen(PackageBuilder& package)
@@ -103,14 +104,14 @@ TEST(PreviewWindow, ALongTimelineHoldsOnlyAFewFramesAroundTheOneShown)
     PreviewViewController preview;
     QSignalSpy loaded(&preview, &PreviewViewController::framesLoaded);
     preview.preparePreviewOfFile(package.path());
-    ASSERT_TRUE(loaded.wait(120000));
+    ASSERT_TRUE(loaded.wait(static_cast<int>(hangLimit.count())));
     // Far enough round the timeline that every frame of the first window has been let go.
     constexpr int played = 30;
     QSet<int> shown { preview.shownFrameIndex() };
     qsizetype mostHeld = 0;
     QElapsedTimer waited;
     waited.start();
-    while (shown.size() < played && waited.elapsed() < 120000) {
+    while (shown.size() < played && waited.elapsed() < hangLimit.count()) {
         preview.advanceSlide();
         shown << preview.shownFrameIndex();
         mostHeld = std::max(mostHeld, preview.heldFrameCount());
@@ -146,7 +147,7 @@ TEST(PreviewWindow, TimerAdvancesTheSlideshow)
     showLoaded(preview, redThenGreen(package));
     QElapsedTimer waited;
     waited.start();
-    while (preview.shownFrameIndex() == 0 && waited.elapsed() < 2000)
+    while (preview.shownFrameIndex() == 0 && waited.elapsed() < hangLimit.count())
         QTest::qWait(10);
     EXPECT_EQ(preview.shownFrame().pixelColor(0, 0), QColor(Qt::green));
 }

@@ -103,9 +103,11 @@ TEST_F(CreateSheetTest, ProviderRunKeepsThreeInFlightAndPublishesInTableOrder)
 
 TEST_F(CreateSheetTest, ProviderFirstFailureStopsTheOthersAndKeepsPublishedFrames)
 {
-    provider.delay = [](const std::string& prompt) {
+    // The requests the failure stops would otherwise take this long, however busy the machine.
+    constexpr std::chrono::milliseconds untilStopped = std::chrono::minutes(1);
+    provider.delay = [untilStopped](const std::string& prompt) {
         if (prompt.find("Nautical") != std::string::npos) return 30ms;
-        return prompt.find("relight") != std::string::npos ? 2000ms : 0ms;
+        return prompt.find("relight") != std::string::npos ? untilStopped : 0ms;
     };
     provider.fail = [](const std::string& prompt) { return prompt.find("Nautical") != std::string::npos; };
     auto& sheet = makeModel(providerModel);
@@ -113,7 +115,7 @@ TEST_F(CreateSheetTest, ProviderFirstFailureStopsTheOthersAndKeepsPublishedFrame
     sheet.startGeneration();
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(finishRun());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, untilStopped);
     EXPECT_EQ(sheet.status().errorMessage, "scripted failure");
     EXPECT_EQ(provider.stoppedRequests, 2);
     EXPECT_EQ(provider.callsSoFar().size(), 4u);
@@ -143,7 +145,8 @@ TEST_F(CreateSheetTest, ProviderRunWithAStartingImageSendsNoBaseRequest)
 
 TEST_F(CreateSheetTest, ProviderCancelAndMissingDataFolder)
 {
-    provider.delay = [](const std::string&) { return 5000ms; };
+    // Long enough that only the cancel ends the requests.
+    provider.delay = [](const std::string&) { return std::chrono::milliseconds(std::chrono::minutes(1)); };
     auto& sheet = makeModel(providerModel);
     sheet.setPrompt("lake");
     sheet.startGeneration();
