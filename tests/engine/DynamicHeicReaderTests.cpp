@@ -368,8 +368,10 @@ TEST(BinaryPropertyListReaderTest, RefusesSharedMembersThatUnfoldBeyondTheLimits
     offsets.push_back(static_cast<std::uint8_t>(8 + objects.size()));
     objects.insert(objects.end(), { 0x10, 0x07 });
     EXPECT_FALSE(readBinaryPropertyList(plist(objects, offsets, levels + 1)));
-    // The same at a depth and breadth within the limits reads.
+    // The same at a depth and breadth within the limits reads, a shared array too: the cycle check
+    // refuses only an object inside itself.
     EXPECT_TRUE(readBinaryPropertyList(plist({ 0xA2, 0x01, 0x01, 0x10, 0x07 }, { 8, 11 }, 2)));
+    EXPECT_TRUE(readBinaryPropertyList(plist({ 0xA2, 0x01, 0x01, 0xA1, 0x02, 0x10, 0x07 }, { 8, 11, 13 }, 3)));
 }
 
 } // namespace
