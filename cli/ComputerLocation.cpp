@@ -1,6 +1,6 @@
 #include "cli/ComputerLocation.h"
 
-#include "ui/inspector/QtLocationProvider.h"
+#include "platform/qt/QtLocationProvider.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -60,7 +60,7 @@ LocateComputer desktopLocationService()
         static char* argv[] = { name, nullptr };
         std::optional<QCoreApplication> application;
         if (!QCoreApplication::instance()) application.emplace(argc, argv);
-        ui::QtLocationProvider provider;
+        QtLocationProvider provider;
         return askForLocation(provider);
     };
 }

@@ -16,7 +16,7 @@ namespace tl::cli {
 Result<HeicExportOptions, CommandFailure> exportOptionsFor(
     const ExportCommand& command, const std::vector<WallpaperImage>& images);
 
-// Reads the package, checks the options and writes the wallpaper through the window's export run.
+// Reads the package, checks the options and writes the wallpaper through the export run the window uses.
 Result<void, CommandFailure> runExport(const ExportCommand& command, ProgressLine& progress);
 
 } // namespace tl::cli

@@ -1,9 +1,9 @@
 // The command line: its arguments, its exit codes, and the files it writes compared with the window's.
 
+#include "app/ExportChoices.h"
+#include "app/ExportWork.h"
 #include "app/ProjectPackage.h"
 #include "cli/Main.h"
-#include "ui/export/ExportSheetModel.h"
-#include "ui/export/ExportWork.h"
 
 #include "support/TestImageFiles.h"
 
@@ -94,7 +94,7 @@ TEST_F(CommandLineExportTest, RefusedCanvasFailsWithTheSheetsOwnText)
         typed.customHeight = canvas.substr(canvas.find('x') + 1);
         typed.upscaleEnabled = false;
         Observable<HeicExportOptions> options(typed);
-        ui::ExportSheetModel sheet(options);
+        ExportChoices sheet(options);
         sheet.setKeyFrameSizes({ { "frame.png", { 4480, 2520 } } });
         const auto text = sheet.validationMessage() ? sheet.validationMessage() : sheet.refusal();
         ASSERT_TRUE(text) << canvas << " is not refused by the sheet";
@@ -125,9 +125,9 @@ TEST_F(CommandLineExportTest, ExportWritesWhatTheWindowWritesAndOpensBackAsAProj
     options.customHeight = "90";
     options.upscaleEnabled = false;
     const fs::path byWindow = scratch.path / "window.heic";
-    const ui::ExportJob job { opened.value().project.images, opened.value().project.mode, byWindow, options };
-    const auto end = ui::runExportWork(job, byWindow, ui::engineExportServices(), {}, {}, {});
-    ASSERT_EQ(end.kind, ui::ExportEnd::Kind::succeeded) << end.message;
+    const ExportJob job { opened.value().project.images, opened.value().project.mode, byWindow, options };
+    const auto end = runExportWork(job, byWindow, engineExportServices(), {}, {}, {});
+    ASSERT_EQ(end.kind, ExportEnd::Kind::succeeded) << end.message;
     EXPECT_EQ(test::readBytes(byCli), test::readBytes(byWindow));
 
     const fs::path package = scratch.path / "Reopened.vorrind";

@@ -1,5 +1,6 @@
 #include "ui/export/ExportController.h"
 
+#include "app/ExportTarget.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 
@@ -456,10 +457,10 @@ TEST(ExportUpscaler, AMissingModelIsNamedWithWhereItIsExpected)
 
 TEST(ExportFileName, TheProjectNameBecomesTheProposedFileName)
 {
-    EXPECT_EQ(ExportController::proposedFileName(std::nullopt), "dynamic-wallpaper.heic");
-    EXPECT_EQ(ExportController::proposedFileName(std::filesystem::path("/p/Beach Day.vorrind")), "Beach Day.heic");
-    EXPECT_EQ(ExportController::proposedFileName(std::filesystem::path("/p/Beach.vorrind/")), "Beach.heic");
-    EXPECT_EQ(ExportController::proposedFileName(std::filesystem::path("/")), "dynamic-wallpaper.heic");
+    EXPECT_EQ(proposedExportFileName(std::nullopt), "dynamic-wallpaper.heic");
+    EXPECT_EQ(proposedExportFileName(std::filesystem::path("/p/Beach Day.vorrind")), "Beach Day.heic");
+    EXPECT_EQ(proposedExportFileName(std::filesystem::path("/p/Beach.vorrind/")), "Beach.heic");
+    EXPECT_EQ(proposedExportFileName(std::filesystem::path("/")), "dynamic-wallpaper.heic");
 }
 
 } // namespace

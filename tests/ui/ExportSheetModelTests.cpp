@@ -232,6 +232,16 @@ TEST_F(ExportSheetModelTest, ACustomCanvasIsRefusedWithItsReasonInPlaceOfTheEsti
     EXPECT_TRUE(model.showsUpscalerLine()) << "the reason shows without upscaling too";
     EXPECT_EQ(model.upscalerLine(tileTime), rows[std::size(rows) - 1].reason);
 
+    // Sides the encoder cannot code together are refused with its limit, though each is valid.
+    model.edit([](auto& o) { o.customWidth = "8192", o.customHeight = "16"; });
+    EXPECT_FALSE(model.validationMessage());
+    EXPECT_FALSE(model.canExport());
+    EXPECT_EQ(model.refusal(),
+        "The canvas 8192 × 16 is too long for its width: with a side under 32 pixels, the encoder takes the other "
+        "side up to 4216 pixels.");
+    model.edit([](auto& o) { o.customWidth = "4216", o.customHeight = "16"; });
+    EXPECT_TRUE(model.canExport()) << "the longest side it takes";
+
     model.edit([](auto& o) { o.customWidth = " 016384 ", o.customHeight = "16384"; });
     EXPECT_FALSE(model.validationMessage()) << "the largest frame, with blanks and a leading zero";
     EXPECT_EQ(model.options().customCanvasSize(), (PixelSize { 16384, 16384 }));

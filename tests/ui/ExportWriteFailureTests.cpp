@@ -36,7 +36,7 @@ protected:
         state.setImages(images, WallpaperMode::time, false);
     }
 
-    ui::ExportServices services()
+    ExportServices services()
     {
         return { .makeUpscaler = [this]() -> Result<std::shared_ptr<ImageUpscalingTool>, std::string> {
                     ++upscalerLoads;

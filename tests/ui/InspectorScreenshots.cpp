@@ -3,11 +3,11 @@
 #include "InspectorScreenshots.h"
 #include "ScreenshotSupport.h"
 
+#include "platform/qt/QtLocationProvider.h"
 #include "shell/SettingsView.h"
 #include "ui/inspector/InspectorColumn.h"
 #include "ui/inspector/InspectorView.h"
 #include "ui/inspector/PresetsView.h"
-#include "ui/inspector/QtLocationProvider.h"
 #include "ui/inspector/SolarDebugView.h"
 
 #include <QCheckBox>
@@ -52,7 +52,7 @@ bool saveInspectorScreenshots(MainWindowHarness& harness, const std::filesystem:
 
     // The column hides with the selection, so the empty state is drawn on its
     // own.
-    ui::InspectorView empty(harness.content().context(), [] { return std::make_unique<ui::QtLocationProvider>(); });
+    ui::InspectorView empty(harness.content().context(), [] { return std::make_unique<QtLocationProvider>(); });
     state.select(std::nullopt);
     empty.resize(300, 500);
     empty.show();

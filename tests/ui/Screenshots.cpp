@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     }
 
     // A real export on a dithered HD canvas; the picture is taken while frames are being prepared.
-    sheet->model().setQuality(tl::ui::ExportQuality::standard);
+    sheet->model().setQuality(tl::ExportQuality::standard);
     sheet->model().setTargetDisplay(tl::ui::TargetDisplay::custom);
     sheet->model().edit(
         [](tl::HeicExportOptions& o) { o.enableDither = true, o.customWidth = "1920", o.customHeight = "1080"; });

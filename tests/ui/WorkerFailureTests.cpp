@@ -86,7 +86,7 @@ TEST_F(CreateSheetTest, AnExceptionInAnyWorkerBecomesThatWorksFailure)
             } },
         { "export run",
             [&] {
-                ui::ExportServices services { .makeUpscaler = {},
+                ExportServices services { .makeUpscaler = {},
                     .writeWallpaper = [](auto&&...) -> Result<void, EngineError> { throw std::bad_alloc(); },
                     .probeSecondsPerTile = {} };
                 ui::ExportController controller(state, ui, std::move(services));

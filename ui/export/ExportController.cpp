@@ -1,7 +1,5 @@
 #include "ui/export/ExportController.h"
 
-#include "platform/FileReplacement.h"
-#include "platform/Log.h"
 #include "platform/qt/EventLoop.h"
 #include "ui/common/NumberFormat.h"
 #include "ui/export/ExportProgressParser.h"
@@ -24,13 +22,6 @@ std::vector<ExportFrameInfo> exportFrameRows(const std::vector<WallpaperImage>& 
     return rows;
 }
 
-// A hidden file beside the chosen one, so the final move is a rename within one folder. Its name is
-// the same length whatever the chosen one's, so every name the folder takes can be exported to.
-std::filesystem::path partialPathFor(const std::filesystem::path& output)
-{
-    return output.parent_path() / (".tidelumine-" + Uuid::random().text() + ".partial.heic");
-}
-
 } // namespace
 
 ExportController::ExportController(AppState& appState, AppUIState& uiState, ExportServices services, QObject* parent)
@@ -46,26 +37,17 @@ ExportController::~ExportController()
 {
     runs_.stopAll();
     // A run that finished writing but whose end was still queued never moved its file.
-    for (const auto& partial : pendingPartials_)
-        removeFileQuietly(partial);
-}
-
-std::string ExportController::proposedFileName(const std::optional<std::filesystem::path>& projectPath)
-{
-    if (projectPath) {
-        auto name = projectPath->filename();
-        if (name.empty()) name = projectPath->parent_path().filename();
-        const auto stem = name.stem().string();
-        if (!stem.empty()) return stem + ".heic";
-    }
-    return "dynamic-wallpaper.heic";
+    for (const auto& file : pendingFiles_)
+        file->partial.reset();
 }
 
 void ExportController::runExport(const std::filesystem::path& output, const HeicExportOptions& options)
 {
-    ExportJob job {
-        .images = appState_.images.get(), .mode = appState_.mode.get(), .output = output, .options = options
-    };
+    ExportJob job { .images = appState_.images.get(),
+        .mode = appState_.mode.get(),
+        .output = output,
+        .options = options,
+        .package = appState_.currentProjectPath.get() };
     for (auto& image : job.images)
         image.thumbnail.reset();
 
@@ -75,20 +57,21 @@ void ExportController::runExport(const std::filesystem::path& output, const Heic
     uiState_.exportFrames = exportFrameRows(appState_.images.get());
     uiState_.exportedFile = std::nullopt;
 
-    const auto partial = partialPathFor(output);
-    pendingPartials_.push_back(partial);
+    // Filled on the worker; read here only after its end arrives or the worker has been waited for.
+    auto file = std::make_shared<ExportFile>();
+    pendingFiles_.push_back(file);
 
     // The run's stop source is shared with the window state, whose cancel stops the worker.
-    uiState_.exportTask = runs_.start([this, job = std::move(job), partial](const WorkerRuns::Run& run) {
+    uiState_.exportTask = runs_.start([this, job = std::move(job), file](const WorkerRuns::Run& run) {
         const auto status
             = [&](const std::string& message) { run.post([this, message] { uiState_.exportMessage = message; }); };
         const auto progress = [&](int current, int total, const std::string& message) {
             run.post([this, current, total, message] { applyProgress(current, total, message); });
         };
-        const ExportEnd end = runExportWorkCatching(job, partial, services_, status, progress, run.stopToken());
-        if (run.stopToken().stop_requested()) removeFileQuietly(partial);
+        const ExportEnd end = writeExport(job, *file, services_, status, progress, run.stopToken());
+        if (run.stopToken().stop_requested()) file->partial.reset();
         // Always delivered, so a stale run still removes its partial file.
-        run.postAlways([this, run, end, partial, output = job.output] { finish(run, end, partial, output); });
+        run.postAlways([this, run, job, file, end] { finish(run, job, file, end); });
     });
 }
 
@@ -100,35 +83,20 @@ void ExportController::applyProgress(int current, int total, const std::string& 
     if (applyExportMessage(frames, message)) uiState_.exportFrames = std::move(frames);
 }
 
-void ExportController::finish(const WorkerRuns::Run& run, const ExportEnd& end, const std::filesystem::path& partial,
-    const std::filesystem::path& output)
+void ExportController::finish(
+    const WorkerRuns::Run& run, const ExportJob& job, const std::shared_ptr<ExportFile>& file, const ExportEnd& end)
 {
-    std::erase(pendingPartials_, partial);
+    std::erase(pendingFiles_, file);
     // A run that upscaled measured this machine, whether or not its end still shows.
     if (end.secondsPerTile) uiState_.upscaleSecondsPerTile = *end.secondsPerTile;
     if (!run.isCurrent()) {
-        removeFileQuietly(partial);
+        file->partial.reset();
         return;
     }
-    std::string message = end.message;
-    if (end.kind == ExportEnd::Kind::succeeded) {
-        std::error_code error;
-        std::filesystem::rename(partial, output, error);
-        if (error) {
-            const std::string description
-                = "Could not move the wallpaper to " + output.string() + ": " + error.message();
-            log("=== EXPORT FAILED ===");
-            log("Error: " + description);
-            removeFileQuietly(partial);
-            message = exportFailureMessage(description, adviceFor(error));
-        } else {
-            uiState_.exportedFile = output;
-        }
-    } else {
-        removeFileQuietly(partial);
-    }
+    const ExportEnd placed = placeExport(job, *file, end);
+    if (placed.kind == ExportEnd::Kind::succeeded) uiState_.exportedFile = job.output;
     uiState_.isExportingHeic = false;
-    uiState_.exportMessage = message;
+    uiState_.exportMessage = placed.message;
 }
 
 void ExportController::waitForWorkers()

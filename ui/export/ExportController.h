@@ -2,13 +2,13 @@
 
 #include "app/AppState.h"
 #include "app/AppUIState.h"
+#include "app/ExportWork.h"
 #include "platform/WorkerRuns.h"
-#include "ui/export/ExportWork.h"
 
 #include <QObject>
 
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace tl::ui {
@@ -26,10 +26,6 @@ public:
     // never applied.
     ~ExportController() override;
 
-    // The file name the save panel proposes: the project's name with ".heic", else
-    // "dynamic-wallpaper.heic".
-    static std::string proposedFileName(const std::optional<std::filesystem::path>& projectPath);
-
     // Starts a run with a copy of the project as it is now; returns at once.
     void runExport(const std::filesystem::path& output, const HeicExportOptions& options);
 
@@ -40,14 +36,14 @@ public:
 
 private:
     void applyProgress(int current, int total, const std::string& message);
-    void finish(const WorkerRuns::Run& run, const ExportEnd& end, const std::filesystem::path& partial,
-        const std::filesystem::path& output);
+    void finish(const WorkerRuns::Run& run, const ExportJob& job, const std::shared_ptr<ExportFile>& file,
+        const ExportEnd& end);
 
     AppState& appState_;
     AppUIState& uiState_;
     ExportServices services_;
-    // Partial files of runs whose end has not been applied yet.
-    std::vector<std::filesystem::path> pendingPartials_;
+    // The files of runs whose end has not been applied yet.
+    std::vector<std::shared_ptr<ExportFile>> pendingFiles_;
     WorkerRuns runs_;
 };
 

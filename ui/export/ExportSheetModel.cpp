@@ -136,201 +136,22 @@ std::string upscalerReadyText(int keyFrames, const std::optional<std::vector<Pix
         + " (" + passes + ", " + countText(estimate.tiles, "tile", "tiles") + " at " + tileTimeText(*tileTime) + ")";
 }
 
-ExportSheetModel::ExportSheetModel(Observable<HeicExportOptions>& options)
-    : options_(options)
-{
-    const auto& current = options_.get();
-    seen_ = { quality_, targetDisplay_, current.upscaleEnabled, current.enableDither, current.canvasPreset };
-    optionsObservation_ = options_.observe([this] {
-        if (!settling_) settle();
-    });
-}
-
-void ExportSheetModel::appear()
-{
-    deriveQuality();
-    deriveTargetDisplay();
-    settle();
-}
-
-void ExportSheetModel::setQuality(ExportQuality quality)
-{
-    quality_ = quality;
-    settle();
-}
-
-void ExportSheetModel::setTargetDisplay(TargetDisplay display)
-{
-    targetDisplay_ = display;
-    settle();
-}
-
-void ExportSheetModel::deriveQuality()
-{
-    const auto& o = options_.get();
-    if (!o.upscaleEnabled) {
-        quality_ = ExportQuality::standard;
-    } else {
-        quality_ = o.enableDither ? ExportQuality::ultra : ExportQuality::high;
-    }
-}
-
-void ExportSheetModel::deriveTargetDisplay()
-{
-    switch (options_.get().canvasPreset) {
-    case HeicCanvasPreset::apple6k:
-        targetDisplay_ = TargetDisplay::external;
-        break;
-    case HeicCanvasPreset::custom:
-        targetDisplay_ = TargetDisplay::custom;
-        break;
-    case HeicCanvasPreset::matchSource:
-    case HeicCanvasPreset::apple8k:
-        targetDisplay_ = TargetDisplay::thisMac;
-        break;
-    }
-}
-
-void ExportSheetModel::applyQuality(ExportQuality quality)
-{
-    switch (quality) {
-    case ExportQuality::standard:
-        edit([](HeicExportOptions& o) { o.upscaleEnabled = false; });
-        edit([](HeicExportOptions& o) { o.enableDither = false; });
-        break;
-    case ExportQuality::high:
-        edit([](HeicExportOptions& o) { o.upscaleEnabled = true; });
-        edit([](HeicExportOptions& o) { o.upscaleStrategy = HeicUpscaleStrategy::autoScale; });
-        edit([](HeicExportOptions& o) { o.enableDither = false; });
-        break;
-    case ExportQuality::ultra:
-        edit([](HeicExportOptions& o) { o.upscaleEnabled = true; });
-        edit([](HeicExportOptions& o) { o.upscaleStrategy = HeicUpscaleStrategy::max; });
-        edit([](HeicExportOptions& o) { o.enableDither = true; });
-        edit([](HeicExportOptions& o) { o.resizeEnabled = true; });
-        edit([](HeicExportOptions& o) { o.canvasPreset = HeicCanvasPreset::apple8k; });
-        break;
-    }
-}
-
-void ExportSheetModel::applyTargetDisplay(TargetDisplay display)
-{
-    switch (display) {
-    case TargetDisplay::external:
-        edit([](HeicExportOptions& o) { o.canvasPreset = HeicCanvasPreset::apple6k; });
-        break;
-    case TargetDisplay::custom:
-        edit([](HeicExportOptions& o) { o.canvasPreset = HeicCanvasPreset::custom; });
-        break;
-    case TargetDisplay::thisMac: {
-        const auto preset = options_.get().canvasPreset;
-        if (preset == HeicCanvasPreset::apple6k || preset == HeicCanvasPreset::custom) {
-            edit([](HeicExportOptions& o) { o.canvasPreset = HeicCanvasPreset::apple8k; });
-        }
-        break;
-    }
-    }
-    edit([](HeicExportOptions& o) { o.resizeEnabled = true; });
-}
-
-void ExportSheetModel::settle()
-{
-    if (settling_) return;
-    settling_ = true;
-    const Watched before = seen_;
-    // Each pass runs the reactions, in their fixed order, for the values changed since the last
-    // pass; a pass that finds nothing changed ends the step.
-    for (bool reacted = true; reacted;) {
-        reacted = false;
-        if (quality_ != seen_.quality) {
-            seen_.quality = quality_;
-            applyQuality(quality_);
-            reacted = true;
-        }
-        if (targetDisplay_ != seen_.targetDisplay) {
-            seen_.targetDisplay = targetDisplay_;
-            applyTargetDisplay(targetDisplay_);
-            reacted = true;
-        }
-        const auto& o = options_.get();
-        if (o.upscaleEnabled != seen_.upscaleEnabled) {
-            seen_.upscaleEnabled = o.upscaleEnabled;
-            deriveQuality();
-            reacted = true;
-        }
-        if (o.enableDither != seen_.enableDither) {
-            seen_.enableDither = o.enableDither;
-            deriveQuality();
-            reacted = true;
-        }
-        if (o.canvasPreset != seen_.canvasPreset) {
-            seen_.canvasPreset = o.canvasPreset;
-            deriveTargetDisplay();
-            reacted = true;
-        }
-    }
-    settling_ = false;
-    if (seen_.quality != before.quality || seen_.targetDisplay != before.targetDisplay) selectionsChanged_.notify();
-}
-
-bool ExportSheetModel::keepFramesDisabled() const
-{
-    const auto& o = options_.get();
-    if (o.upscaleEnabled || o.enableDither) return false;
-    if (!o.resizeEnabled) return true;
-    switch (o.canvasPreset) {
-    case HeicCanvasPreset::apple8k:
-    case HeicCanvasPreset::apple6k:
-        return false;
-    case HeicCanvasPreset::custom:
-        return !o.customCanvasSize();
-    case HeicCanvasPreset::matchSource:
-        return true;
-    }
-    return true;
-}
-
-std::optional<std::string> ExportSheetModel::validationMessage() const
-{
-    return options_.get().customSizeError();
-}
-
-void ExportSheetModel::setKeyFrames(int count)
-{
-    keyFrames_ = count;
-    keyFrameSizes_.reset();
-}
-
-void ExportSheetModel::setKeyFrameSizes(std::vector<NamedFrameSize> frames)
-{
-    keyFrameSizes_ = std::move(frames);
-}
-
-std::optional<std::string> ExportSheetModel::refusal() const
-{
-    const auto& o = options_.get();
-    if (auto canvas = o.customCanvasRefusal()) return canvas;
-    if (!keyFrameSizes_) return std::nullopt;
-    return frameBeyondCanvasLimit(*keyFrameSizes_, o.canvasTarget(),
-        o.upscaleEnabled ? o.upscaleStrategy : HeicUpscaleStrategy::off, { CoreMLUpscaleTool::scaleFactor });
-}
-
 bool ExportSheetModel::showsUpscalerLine() const
 {
-    return options_.get().upscaleEnabled || refusal();
+    return options().upscaleEnabled || refusal();
 }
 
 std::string ExportSheetModel::upscalerLine(std::optional<TileTime> tileTime, bool measuring) const
 {
     if (const auto refused = refusal())
-        return options_.get().upscaleEnabled ? std::string(upscalerReady) + " · " + *refused : *refused;
+        return options().upscaleEnabled ? std::string(upscalerReady) + " · " + *refused : *refused;
     std::optional<std::vector<PixelSize>> sizes;
-    if (keyFrameSizes_) {
+    if (keyFrameSizes()) {
         sizes.emplace();
-        for (const auto& frame : *keyFrameSizes_)
+        for (const auto& frame : *keyFrameSizes())
             sizes->push_back(frame.size);
     }
-    return upscalerReadyText(keyFrames_, sizes, options_.get(), tileTime, measuring);
+    return upscalerReadyText(keyFrames(), sizes, options(), tileTime, measuring);
 }
 
 std::string_view ExportSheetModel::dismissTitle(std::string_view statusMessage)

@@ -1,8 +1,7 @@
 #include "ui/export/UpscaleEstimateReader.h"
 
+#include "app/ExportChoices.h"
 #include "engine/EngineError.h"
-#include "platform/ImageDecoding.h"
-#include "platform/ImageFileExtent.h"
 #include "platform/Log.h"
 
 #include <mutex>
@@ -12,16 +11,6 @@ namespace {
 
 std::mutex probeMutex;
 std::optional<double> probed;
-
-// The stored size from the header, else from decoding the picture.
-std::optional<PixelSize> pictureSize(const std::filesystem::path& file)
-{
-    if (const auto extent = readImageFileExtent(file); extent && extent->width > 0 && extent->height > 0)
-        return PixelSize { static_cast<double>(extent->width), static_cast<double>(extent->height) };
-    const cv::Mat pixels = decodeImageFile(file);
-    if (pixels.empty()) return std::nullopt;
-    return PixelSize { static_cast<double>(pixels.cols), static_cast<double>(pixels.rows) };
-}
 
 template <class T> using Caught = Result<T, EngineError>;
 
@@ -46,7 +35,7 @@ void UpscaleEstimateReader::start(
         Found found;
         for (const auto& file : keyFrames) {
             if (run.stopToken().stop_requested()) return;
-            const auto size = catchingThrown([&]() -> Caught<std::optional<PixelSize>> { return pictureSize(file); });
+            const auto size = catchingThrown([&]() -> Caught<std::optional<PixelSize>> { return keyFrameSize(file); });
             if (!size) log("❌ Could not read the size of " + file.string() + ": " + size.error().description());
             if (size && size.value()) found.frames.push_back({ file.filename().string(), *size.value() });
         }

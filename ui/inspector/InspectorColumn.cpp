@@ -2,8 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/AppUIState.h"
+#include "platform/qt/QtLocationProvider.h"
 #include "ui/common/PaintedIcon.h"
-#include "ui/inspector/QtLocationProvider.h"
 #include "ui/library/LibraryContext.h"
 
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "app/AppCommandCenter.h"
 #include "app/AppState.h"
 #include "app/AppUIState.h"
+#include "app/ExportTarget.h"
 #include "app/ProjectIO.h"
 #include "platform/qt/EventLoop.h"
 #include "ui/common/ChildLifetime.h"
@@ -39,12 +40,12 @@ constexpr int exportPanelDelayMs = 100;
 
 ContentView::ContentView(
     AppCommandCenter& commandCenter, AppActions& actions, GenerationServices& generation, QWidget* parent)
-    : ContentView(commandCenter, actions, generation, ui::engineExportServices(), {}, parent)
+    : ContentView(commandCenter, actions, generation, engineExportServices(), {}, parent)
 {
 }
 
 ContentView::ContentView(AppCommandCenter& commandCenter, AppActions& actions, GenerationServices& generation,
-    ui::ExportServices services, ui::ExportFilePanel panel, QWidget* parent)
+    ExportServices services, ui::ExportFilePanel panel, QWidget* parent)
     : QWidget(parent)
     , commandCenter_(commandCenter)
     , appState_(commandCenter.appState)
@@ -186,8 +187,8 @@ void ContentView::startExport()
 
 void ContentView::exportHeic(const HeicExportOptions& options)
 {
-    const auto output = panel_(
-        ui::ExportController::proposedFileName(appState_.currentProjectPath.get()), uiState_.lastExportDirectory.get());
+    const auto output
+        = panel_(proposedExportFileName(appState_.currentProjectPath.get()), uiState_.lastExportDirectory.get());
     if (!output) return;
     uiState_.lastExportDirectory = output->parent_path();
     export_->runExport(*output, options);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppUIState.h"
+#include "app/ExportWork.h"
 #include "platform/Observation.h"
 #include "ui/export/ExportFilePanel.h"
-#include "ui/export/ExportWork.h"
 
 #include <QWidget>
 
@@ -37,7 +37,7 @@ public:
     ContentView(AppCommandCenter& commandCenter, AppActions& actions, GenerationServices& generation,
         QWidget* parent = nullptr);
     ContentView(AppCommandCenter& commandCenter, AppActions& actions, GenerationServices& generation,
-        ui::ExportServices services, ui::ExportFilePanel panel, QWidget* parent = nullptr);
+        ExportServices services, ui::ExportFilePanel panel, QWidget* parent = nullptr);
     ~ContentView() override;
 
     QToolBar* toolbar() { return toolbar_; }

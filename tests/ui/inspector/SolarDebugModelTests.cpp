@@ -1,4 +1,4 @@
-#include "ui/inspector/QtLocationProvider.h"
+#include "platform/qt/QtLocationProvider.h"
 #include "ui/inspector/SolarDebugModel.h"
 #include "ui/inspector/SolarDebugView.h"
 

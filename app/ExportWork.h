@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PartialExportFile.h"
 #include "engine/EngineError.h"
 #include "engine/HeicExportOptions.h"
 #include "engine/HeicPreprocessor.h"
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace tl::ui {
+namespace tl {
 
 // What one export writes, fixed when the run starts: later edits of the project or the
 // options do not reach it. The images carry no thumbnails.
@@ -25,6 +26,8 @@ struct ExportJob {
     WallpaperMode mode = WallpaperMode::time;
     std::filesystem::path output;
     HeicExportOptions options;
+    // The project the images come from, which the wallpaper may not be written into.
+    std::optional<std::filesystem::path> package {};
 };
 
 // How a run ended, with the status text the sheet shows.
@@ -38,7 +41,7 @@ struct ExportEnd {
 };
 
 // What the user can do about a failed export.
-enum class ExportAdvice { tryAgain, chooseAnotherFolder, freeSpace, chooseAnotherDisk };
+enum class ExportAdvice { tryAgain, chooseAnotherFolder, chooseAnotherName, freeSpace, chooseAnotherDisk };
 
 // The advice that fits a refused write: retrying helps only where the system's reason may pass.
 ExportAdvice adviceFor(std::error_code reason);
@@ -77,6 +80,7 @@ inline constexpr const char* completeKeepingFrames = "Export complete! Preproces
 inline constexpr const char* cancelled = "Export cancelled";
 inline constexpr const char* failed = "Export failed. Please try again.";
 inline constexpr const char* failedChooseFolder = "Export failed. Choose another folder.";
+inline constexpr const char* failedChooseName = "Export failed. Choose another name.";
 inline constexpr const char* failedFreeSpace = "Export failed. Free some space or choose another disk.";
 inline constexpr const char* failedChooseDisk = "Export failed. Choose another disk.";
 } // namespace export_text
@@ -96,4 +100,24 @@ ExportEnd runExportWorkCatching(const ExportJob& job, const std::filesystem::pat
     const ExportServices& services, const std::function<void(const std::string&)>& status,
     const ExportProgress& progress, std::stop_token stop);
 
-} // namespace tl::ui
+// Where one run writes: the file it replaces and the hidden file it writes first, beside it.
+struct ExportFile {
+    std::filesystem::path target;
+    std::optional<PartialExportFile> partial;
+};
+
+// The worker's part of an export: refuses an output that is not a plain file or lies inside the
+// project (exportTarget), has the hidden file named beside the target (which sweeps what killed
+// exports left there) and writes it (runExportWorkCatching). `file` keeps both for placeExport.
+ExportEnd writeExport(const ExportJob& job, ExportFile& file, const ExportServices& services,
+    const std::function<void(const std::string&)>& status, const ExportProgress& progress, std::stop_token stop);
+
+// Ends a run with its file: a succeeded one has it moved onto the target, checked once more for
+// what may have appeared there meanwhile; any other end removes it. The end as the user reads it.
+ExportEnd placeExport(const ExportJob& job, ExportFile& file, ExportEnd end);
+
+// writeExport and placeExport at once, for a caller with no other thread to decide on.
+ExportEnd exportWallpaper(const ExportJob& job, const ExportServices& services,
+    const std::function<void(const std::string&)>& status, const ExportProgress& progress, std::stop_token stop);
+
+} // namespace tl

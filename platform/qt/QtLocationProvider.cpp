@@ -1,9 +1,9 @@
-#include "ui/inspector/QtLocationProvider.h"
+#include "platform/qt/QtLocationProvider.h"
 
 #include <QGeoPositionInfoSource>
 #include <QVariantMap>
 
-namespace tl::ui {
+namespace tl {
 namespace {
 
 // How long past the source's own timeout our deadline waits for its answer.
@@ -88,4 +88,4 @@ void QtLocationProvider::fail(const QString& message)
     if (LocationProviderDelegate* receiver = delegate()) receiver->didFailWithError(*this, message.toStdString());
 }
 
-} // namespace tl::ui
+} // namespace tl

@@ -1,17 +1,19 @@
-#include "ui/export/ExportWork.h"
+#include "app/ExportWork.h"
 
+#include "app/ExportChoices.h"
+#include "app/ExportSpace.h"
+#include "app/ExportTarget.h"
 #include "engine/CanvasLimit.h"
 #include "platform/ExceptionText.h"
 #include "platform/FileReplacement.h"
 #include "platform/Log.h"
-#include "ui/export/ExportSpace.h"
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-namespace tl::ui {
+namespace tl {
 namespace {
 
 void logStart(const ExportJob& job)
@@ -110,6 +112,9 @@ std::string exportFailureMessage(const std::string& description, ExportAdvice ad
     case ExportAdvice::chooseAnotherFolder:
         line = export_text::failedChooseFolder;
         break;
+    case ExportAdvice::chooseAnotherName:
+        line = export_text::failedChooseName;
+        break;
     case ExportAdvice::freeSpace:
         line = export_text::failedFreeSpace;
         break;
@@ -128,8 +133,9 @@ ExportEnd runExportWork(const ExportJob& job, const std::filesystem::path& write
     // Taken before any work, so a folder that cannot be written fails now, not after the upscale.
     if (const auto error = writeFileDurably(writeTo, {}))
         return failed(HeicGeneratorError::fileWriteFailed(job.output.string(), error).description(), adviceFor(error));
+    if (const auto refused = encoderCanvasRefusal(job.options.canvasTarget())) return failed(*refused);
     // A full disk would otherwise be found only after minutes of upscaling.
-    if (const auto lack = lackOfSpace(job.output, estimatedWallpaperBytes(job.images, job.options)))
+    if (const auto lack = lackOfSpace(job.output, neededExportBytes(job.images, job.mode, job.options)))
         return failed(*lack, ExportAdvice::freeSpace);
 
     std::shared_ptr<ImageUpscalingTool> upscaler;
@@ -174,4 +180,58 @@ ExportEnd runExportWorkCatching(const ExportJob& job, const std::filesystem::pat
     }
 }
 
-} // namespace tl::ui
+namespace {
+
+ExportAdvice adviceFor(const ExportTargetRefusal& refusal)
+{
+    switch (refusal.kind) {
+    case ExportTargetRefusal::Kind::notAFile:
+        return ExportAdvice::chooseAnotherName;
+    case ExportTargetRefusal::Kind::insidePackage:
+        return ExportAdvice::chooseAnotherFolder;
+    }
+    return ExportAdvice::tryAgain;
+}
+
+} // namespace
+
+ExportEnd writeExport(const ExportJob& job, ExportFile& file, const ExportServices& services,
+    const std::function<void(const std::string&)>& status, const ExportProgress& progress, std::stop_token stop)
+{
+    auto target = exportTarget(job.output, job.package);
+    if (!target) return failed(target.error().text, adviceFor(target.error()));
+    file.target = std::move(target).value();
+    file.partial.emplace(PartialExportFile::beside(file.target));
+    return runExportWorkCatching(job, file.partial->path(), services, status, progress, std::move(stop));
+}
+
+ExportEnd placeExport(const ExportJob& job, ExportFile& file, ExportEnd end)
+{
+    if (end.kind != ExportEnd::Kind::succeeded || !file.partial) {
+        file.partial.reset();
+        return end;
+    }
+    const auto target = exportTarget(job.output, job.package);
+    if (!target || target.value() != file.target) {
+        file.partial.reset();
+        return target ? failed(job.output.string() + " changed while the wallpaper was written.")
+                      : failed(target.error().text, adviceFor(target.error()));
+    }
+    if (const auto error = file.partial->moveOnto(file.target)) {
+        file.partial.reset();
+        return failed(
+            "Could not move the wallpaper to " + job.output.string() + ": " + error.message(), adviceFor(error));
+    }
+    file.partial.reset();
+    return end;
+}
+
+ExportEnd exportWallpaper(const ExportJob& job, const ExportServices& services,
+    const std::function<void(const std::string&)>& status, const ExportProgress& progress, std::stop_token stop)
+{
+    ExportFile file;
+    const ExportEnd end = writeExport(job, file, services, status, progress, std::move(stop));
+    return placeExport(job, file, end);
+}
+
+} // namespace tl

@@ -1,11 +1,11 @@
-#include "ui/export/ExportWork.h"
+#include "app/ExportWork.h"
 
 #include "engine/HeicGenerator.h"
 #include "engine/upscale/CoreMLUpscaleTool.h"
 #include "engine/upscale/ModelLocation.h"
 #include "engine/upscale/TileTimeProbe.h"
 
-namespace tl::ui {
+namespace tl {
 
 std::string missingUpscaleModelText(const std::vector<std::filesystem::path>& searched)
 {
@@ -39,4 +39,4 @@ ExportServices engineExportServices()
     };
 }
 
-} // namespace tl::ui
+} // namespace tl

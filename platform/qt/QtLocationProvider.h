@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
+#include "platform/LocationProvider.h"
 
 #include <QObject>
 #include <QString>
@@ -8,7 +8,7 @@
 
 class QGeoPositionInfoSource;
 
-namespace tl::ui {
+namespace tl {
 
 // The desktop's location service (GeoClue through Qt Positioning) behind the engine's provider
 // interface. Every request ends in a fix or a failure within its timeout, also where no
@@ -42,4 +42,4 @@ private:
     LocationAuthorizationStatus status_ = LocationAuthorizationStatus::notDetermined;
 };
 
-} // namespace tl::ui
+} // namespace tl
