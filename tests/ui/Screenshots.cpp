@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     ok &= tl::testing::saveScreenshot(*sheet, out / "export-sheet.png");
     if (auto* advanced = sheet->findChild<QToolButton*>(); advanced && advanced->text() == "Advanced") {
         advanced->click();
-        sheet->model().setTargetDisplay(tl::ui::TargetDisplay::custom);
+        sheet->model().setTargetDisplay(tl::TargetDisplay::custom);
         sheet->model().edit([](tl::HeicExportOptions& o) { o.customWidth = "wide"; });
         tl::testing::settle(100);
         ok &= tl::testing::saveScreenshot(*sheet, out / "export-sheet-advanced.png");
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
 
     // A real export on a dithered HD canvas; the picture is taken while frames are being prepared.
     sheet->model().setQuality(tl::ExportQuality::standard);
-    sheet->model().setTargetDisplay(tl::ui::TargetDisplay::custom);
+    sheet->model().setTargetDisplay(tl::TargetDisplay::custom);
     sheet->model().edit(
         [](tl::HeicExportOptions& o) { o.enableDither = true, o.customWidth = "1920", o.customHeight = "1080"; });
     const auto output = harness.folder.path() / "running.heic";
