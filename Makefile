@@ -33,6 +33,11 @@ install:
 uninstall:
 	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "No $(BUILD_DIR)/install_manifest.txt: nothing was installed from this build"; exit 1; }
 	sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt | xargs -d '\n' rm -f --
+	@# The MIME database the install updated forgets the project type again (a staged tree leaves it
+	@# to its packaging, as the install does).
+	@mime=$$(grep -m1 '/share/mime/packages/tidelumine-project.xml$$' $(BUILD_DIR)/install_manifest.txt); \
+	if [ -n "$$mime" ] && [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then \
+	  update-mime-database "$${mime%/packages/*}"; fi
 
 clean:
 	rm -rf $(BUILD_DIR)
