@@ -36,7 +36,10 @@ struct DesktopCommand {
     std::string installed; // remove: the installed wallpaper's name
 };
 
-struct HelpCommand { };
+// --help, for the whole program or for one command: what is printed.
+struct HelpCommand {
+    std::string text;
+};
 struct VersionCommand { };
 
 using Command = std::variant<ExportCommand, OpenHeicCommand, DesktopCommand, HelpCommand, VersionCommand>;

@@ -2,6 +2,7 @@
 
 #include "app/DynamicWallpaperImport.h"
 #include "app/ProjectPackage.h"
+#include "cli/FileFailure.h"
 #include "cli/WorkingFolder.h"
 #include "engine/desktop/DesktopInstall.h"
 #include "engine/desktop/DynamicHeicReader.h"
@@ -26,11 +27,11 @@ Result<bool, CommandFailure> followsTheSun(const fs::path& source)
 {
     if (isDynamicWallpaperFile(source)) {
         const auto reader = desktop::DynamicHeicReader::open(source);
-        if (!reader) return CommandFailure { reader.error().message() };
+        if (!reader) return heicFailure(source, reader.error().message());
         return !std::holds_alternative<desktop::AppearancePair>(reader.value().wallpaper().layout);
     }
     const auto opened = readPackage(source);
-    if (!opened) return CommandFailure { opened.error().description };
+    if (!opened) return packageFailure(source, opened.error().description);
     return opened.value().project.mode == WallpaperMode::time;
 }
 
@@ -64,11 +65,11 @@ Result<WallpaperProject, CommandFailure> readWallpaperProject(
         std::optional<ClockPlace> place;
         if (location) place = ClockPlace { *location, TimeZone::current() };
         auto imported = importDynamicWallpaper(source, scratch, place, {}, progress.imageCounter("Read"));
-        if (!imported) return CommandFailure { imported.error().message };
+        if (!imported) return heicFailure(source, imported.error().message);
         return WallpaperProject { std::move(imported.value().images), imported.value().mode };
     }
     auto opened = readPackage(source);
-    if (!opened) return CommandFailure { opened.error().description };
+    if (!opened) return packageFailure(source, opened.error().description);
     return WallpaperProject { std::move(opened.value().project.images), opened.value().project.mode };
 }
 
@@ -101,6 +102,8 @@ void tell(std::ostream& notes, const std::vector<std::string>& lines)
 Result<void, CommandFailure> writeDesktopWallpaper(
     const DesktopCommand& command, const LocateComputer& locate, ProgressLine& progress, std::ostream& notes)
 {
+    if (command.target == DesktopCommand::Target::gnome || command.target == DesktopCommand::Target::plasma)
+        if (const auto refused = folderFailure(command.folder)) return *refused;
     const auto location = placeFor(command, locate, notes);
     if (!location) return location.error();
     const auto scratch = WorkingFolder::make();

@@ -7,7 +7,25 @@
 #include "platform/Bundle.h"
 #include "platform/Overloaded.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace tl::cli {
+namespace {
+
+// Whether everything printed on `out` reached it; a script must not take lost output (a full disk,
+// a closed descriptor) for a command that was done. Says why on `err` when not.
+bool outputReached(std::ostream& out, std::ostream& err)
+{
+    errno = 0;
+    if (out.flush()) return true;
+    const int cause = errno;
+    err << "tidelumine-cli: the output could not be written"
+        << (cause ? ": " + std::generic_category().message(cause) : std::string()) << '\n';
+    return false;
+}
+
+} // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, bool terminal,
     const LocateComputer& locate)
@@ -20,8 +38,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     ProgressLine progress(err, terminal);
     const Result<void, CommandFailure> result
         = std::visit(Overloaded {
-                         [&](const HelpCommand&) -> Result<void, CommandFailure> {
-                             out << helpText();
+                         [&](const HelpCommand& help) -> Result<void, CommandFailure> {
+                             out << help.text;
                              return {};
                          },
                          [&](const VersionCommand&) -> Result<void, CommandFailure> {
@@ -40,7 +58,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << "tidelumine-cli: " << result.error().reason << '\n';
         return 1;
     }
-    return 0;
+    return outputReached(out, err) ? 0 : 1;
 }
 
 } // namespace tl::cli

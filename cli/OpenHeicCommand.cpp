@@ -5,6 +5,7 @@
 #include "app/PackageLocation.h"
 #include "app/ProjectPackage.h"
 #include "app/ProjectPackageReplacement.h"
+#include "cli/FileFailure.h"
 #include "cli/WorkingFolder.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
@@ -37,7 +38,7 @@ Result<void, CommandFailure> runOpenHeic(const OpenHeicCommand& command, Progres
     auto imported
         = importDynamicWallpaper(command.input, folder.value().path(), std::nullopt, {}, progress.imageCounter("Read"));
     progress.finish();
-    if (!imported) return CommandFailure { imported.error().message };
+    if (!imported) return heicFailure(command.input, imported.error().message);
     if (imported.value().notice) notes << *imported.value().notice << '\n';
 
     // The project as the window holds it after the import, saved as the window saves it.

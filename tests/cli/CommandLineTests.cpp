@@ -1,9 +1,10 @@
 // The command line: its arguments, its exit codes, and the files it writes compared with the window's.
 
-#include "app/ExportChoices.h"
-#include "app/ExportWork.h"
 #include "app/ProjectPackage.h"
+#include "cli/CommandLine.h"
 #include "cli/Main.h"
+#include "ui/export/ExportSheetModel.h"
+#include "ui/export/ExportWork.h"
 
 #include "support/TestImageFiles.h"
 
@@ -54,6 +55,11 @@ TEST(CommandLineTest, WrongArgumentsExitWithTwoAndAUsageLine)
         { "desktop", "a.vorrind", "--apply", "--location", "91,0" },
         { "desktop", "a.vorrind", "--apply", "--location", "52.3" },
         { "desktop", "a.vorrind", "--apply", "--date", "2025-02-29" },
+        { "desktop", "a.vorrind", "--apply", "--location", "0x10,0" },
+        { "desktop", "a.vorrind", "--apply", "--location=1e1,0" },
+        { "export", "a.vorrind", "b.heic", "--canvas", "0x0" },
+        { "export", "a.vorrind", "b.heic", "--dither=yes" },
+        { "export", "a.vorrind", "--", "b.heic", "--dither" },
     };
     for (const auto& arguments : wrong) {
         const auto outcome = runCli(arguments);
@@ -65,6 +71,23 @@ TEST(CommandLineTest, WrongArgumentsExitWithTwoAndAUsageLine)
     }
 }
 
+TEST(CommandLineTest, OptionsTakeJoinedValuesAndEndAtTwoDashes)
+{
+    const auto parsed = cli::parseCommandLine(
+        { "export", "--canvas=160x90", "--quality=ultra", "--no-upscale", "--", "-a.vorrind", "--dither" });
+    ASSERT_TRUE(parsed) << parsed.error().problem;
+    const auto& command = std::get<cli::ExportCommand>(parsed.value());
+    EXPECT_EQ(command.canvas, "160x90");
+    EXPECT_EQ(command.quality, "ultra");
+    EXPECT_FALSE(command.dither);
+    EXPECT_EQ(command.package, "-a.vorrind");
+    EXPECT_EQ(command.output, "--dither");
+
+    const auto placed = cli::parseCommandLine({ "desktop", "a.vorrind", "--apply", "--location=-33.9,+18.4" });
+    ASSERT_TRUE(placed) << placed.error().problem;
+    EXPECT_EQ(std::get<cli::DesktopCommand>(placed.value()).location, (Location { -33.9, 18.4 }));
+}
+
 TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput)
 {
     const auto help = runCli({ "--help" });
@@ -73,6 +96,11 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput)
     const auto version = runCli({ "--version" });
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tidelumine-cli 0.", 0), 0u) << version.out;
+    // Each command's own, even among other arguments.
+    const auto exportHelp = runCli({ "export", "a.vorrind", "--help" });
+    EXPECT_EQ(exportHelp.status, 0);
+    EXPECT_EQ(exportHelp.out.rfind("usage: tidelumine-cli export ", 0), 0u) << exportHelp.out;
+    EXPECT_EQ(exportHelp.out.find("open-heic"), std::string::npos) << exportHelp.out;
 }
 
 class CommandLineExportTest : public ::testing::Test {
@@ -94,16 +122,18 @@ TEST_F(CommandLineExportTest, RefusedCanvasFailsWithTheSheetsOwnText)
         typed.customHeight = canvas.substr(canvas.find('x') + 1);
         typed.upscaleEnabled = false;
         Observable<HeicExportOptions> options(typed);
-        ExportChoices sheet(options);
+        ui::ExportSheetModel sheet(options);
         sheet.setKeyFrameSizes({ { "frame.png", { 4480, 2520 } } });
-        const auto text = sheet.validationMessage() ? sheet.validationMessage() : sheet.refusal();
+        // The sheet's reason for the size, not its prompt to enter another.
+        const auto text = sheet.refusal();
         ASSERT_TRUE(text) << canvas << " is not refused by the sheet";
 
         const fs::path output = scratch.path / "refused.heic";
         const auto outcome
             = runCli({ "export", samplePackage.string(), output.string(), "--canvas", canvas, "--no-upscale" });
-        EXPECT_EQ(outcome.status, 1) << canvas;
+        EXPECT_EQ(outcome.status, 2) << canvas;
         EXPECT_NE(outcome.err.find(*text), std::string::npos) << canvas << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find("from 1 to 16384"), std::string::npos) << canvas << ": " << outcome.err;
         EXPECT_FALSE(fs::exists(output));
     }
 }
@@ -125,9 +155,9 @@ TEST_F(CommandLineExportTest, ExportWritesWhatTheWindowWritesAndOpensBackAsAProj
     options.customHeight = "90";
     options.upscaleEnabled = false;
     const fs::path byWindow = scratch.path / "window.heic";
-    const ExportJob job { opened.value().project.images, opened.value().project.mode, byWindow, options };
-    const auto end = runExportWork(job, byWindow, engineExportServices(), {}, {}, {});
-    ASSERT_EQ(end.kind, ExportEnd::Kind::succeeded) << end.message;
+    const ui::ExportJob job { opened.value().project.images, opened.value().project.mode, byWindow, options };
+    const auto end = ui::runExportWork(job, byWindow, ui::engineExportServices(), {}, {}, {});
+    ASSERT_EQ(end.kind, ui::ExportEnd::Kind::succeeded) << end.message;
     EXPECT_EQ(test::readBytes(byCli), test::readBytes(byWindow));
 
     const fs::path package = scratch.path / "Reopened.vorrind";
@@ -154,7 +184,7 @@ TEST_F(CommandLineExportTest, FailuresExitWithOneAndTheReason)
     const auto unreadable
         = runCli({ "open-heic", (scratch.path / "fake.heic").string(), (scratch.path / "Out.vorrind").string() });
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_NE(unreadable.err.find("The file could not be read as a HEIC image."), std::string::npos);
+    EXPECT_NE(unreadable.err.find("fake.heic” is not a HEIC image"), std::string::npos) << unreadable.err;
     EXPECT_FALSE(fs::exists(scratch.path / "Out.vorrind"));
 }
 
