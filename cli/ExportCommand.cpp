@@ -1,11 +1,9 @@
 #include "cli/ExportCommand.h"
 
+#include "app/ExportChoices.h"
+#include "app/ExportWork.h"
 #include "app/ProjectPackage.h"
 #include "cli/FileFailure.h"
-#include "platform/ImageFileExtent.h"
-#include "platform/Uuid.h"
-#include "ui/export/ExportSheetModel.h"
-#include "ui/export/ExportWork.h"
 
 #include <mutex>
 
@@ -14,11 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ui::ExportQuality quality(const std::string& name)
+ExportQuality quality(const std::string& name)
 {
-    if (name == "standard") return ui::ExportQuality::standard;
-    if (name == "ultra") return ui::ExportQuality::ultra;
-    return ui::ExportQuality::high;
+    if (name == "standard") return ExportQuality::standard;
+    if (name == "ultra") return ExportQuality::ultra;
+    return ExportQuality::high;
 }
 
 void applyCanvas(HeicExportOptions& options, const std::string& canvas)
@@ -41,11 +39,8 @@ void applyCanvas(HeicExportOptions& options, const std::string& canvas)
 std::vector<NamedFrameSize> keyFrameSizes(const std::vector<WallpaperImage>& images)
 {
     std::vector<NamedFrameSize> frames;
-    for (const auto& image : images) {
-        if (image.isTween || !image.sourcePath) continue;
-        if (const auto extent = readImageFileExtent(*image.sourcePath); extent && extent->width > 0)
-            frames.push_back({ fs::path(*image.sourcePath).filename().string(),
-                { static_cast<double>(extent->width), static_cast<double>(extent->height) } });
+    for (const auto& file : keyFrameFiles(images)) {
+        if (const auto size = keyFrameSize(file)) frames.push_back({ file.filename().string(), *size });
     }
     return frames;
 }
@@ -56,7 +51,7 @@ Result<HeicExportOptions, CommandFailure> exportOptionsFor(
     const ExportCommand& command, const std::vector<WallpaperImage>& images)
 {
     Observable<HeicExportOptions> options;
-    ui::ExportSheetModel sheet(options);
+    ExportChoices sheet(options);
     sheet.appear();
     if (command.quality) sheet.setQuality(quality(*command.quality));
     if (command.canvas) sheet.edit([&](HeicExportOptions& o) { applyCanvas(o, *command.canvas); });
@@ -85,10 +80,7 @@ Result<void, CommandFailure> runExport(const ExportCommand& command, ProgressLin
     auto options = exportOptionsFor(command, project.images);
     if (!options) return options.error();
 
-    const ui::ExportJob job { project.images, project.mode, command.output, options.value() };
-    // Written beside the output and renamed into place, as the window does, so a failed run leaves
-    // no half file under the chosen name.
-    const fs::path partial = command.output.parent_path() / (".tidelumine-" + Uuid::random().text() + ".partial.heic");
+    const ExportJob job { project.images, project.mode, command.output, options.value(), command.package };
     // The writer reports from several threads.
     std::mutex reporting;
     int lastCurrent = 0, lastTotal = 0;
@@ -102,19 +94,9 @@ Result<void, CommandFailure> runExport(const ExportCommand& command, ProgressLin
         lastTotal = total;
         progress.report(current, total, message);
     };
-    const auto end = ui::runExportWorkCatching(job, partial, ui::engineExportServices(), status, report, {});
+    const auto end = exportWallpaper(job, engineExportServices(), status, report, {});
     progress.finish();
-    std::error_code error;
-    if (end.kind != ui::ExportEnd::Kind::succeeded) {
-        fs::remove(partial, error);
-        return CommandFailure { end.message };
-    }
-    fs::rename(partial, command.output, error);
-    if (error) {
-        std::error_code ignored; // the rename's error is the one to tell
-        fs::remove(partial, ignored);
-        return CommandFailure { "Could not move the wallpaper to " + command.output.string() + ": " + error.message() };
-    }
+    if (end.kind != ExportEnd::Kind::succeeded) return CommandFailure { end.message };
     return {};
 }
 

@@ -1,10 +1,10 @@
 // The command line: its arguments, its exit codes, and the files it writes compared with the window's.
 
+#include "app/ExportChoices.h"
+#include "app/ExportWork.h"
 #include "app/ProjectPackage.h"
 #include "cli/CommandLine.h"
 #include "cli/Main.h"
-#include "ui/export/ExportSheetModel.h"
-#include "ui/export/ExportWork.h"
 
 #include "support/TestImageFiles.h"
 
@@ -122,7 +122,7 @@ TEST_F(CommandLineExportTest, RefusedCanvasFailsWithTheSheetsOwnText)
         typed.customHeight = canvas.substr(canvas.find('x') + 1);
         typed.upscaleEnabled = false;
         Observable<HeicExportOptions> options(typed);
-        ui::ExportSheetModel sheet(options);
+        ExportChoices sheet(options);
         sheet.setKeyFrameSizes({ { "frame.png", { 4480, 2520 } } });
         // The sheet's reason for the size, not its prompt to enter another.
         const auto text = sheet.refusal();
@@ -155,9 +155,9 @@ TEST_F(CommandLineExportTest, ExportWritesWhatTheWindowWritesAndOpensBackAsAProj
     options.customHeight = "90";
     options.upscaleEnabled = false;
     const fs::path byWindow = scratch.path / "window.heic";
-    const ui::ExportJob job { opened.value().project.images, opened.value().project.mode, byWindow, options };
-    const auto end = ui::runExportWork(job, byWindow, ui::engineExportServices(), {}, {}, {});
-    ASSERT_EQ(end.kind, ui::ExportEnd::Kind::succeeded) << end.message;
+    const ExportJob job { opened.value().project.images, opened.value().project.mode, byWindow, options };
+    const auto end = runExportWork(job, byWindow, engineExportServices(), {}, {}, {});
+    ASSERT_EQ(end.kind, ExportEnd::Kind::succeeded) << end.message;
     EXPECT_EQ(test::readBytes(byCli), test::readBytes(byWindow));
 
     const fs::path package = scratch.path / "Reopened.vorrind";
