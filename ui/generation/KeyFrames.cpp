@@ -19,7 +19,12 @@ Result<WallpaperImage, RunError> saveKeyFrame(
     if (const auto written = replaceFileWithBytes(file, bytes)) return RunError(RunFileError { file, written });
     // The record holds a preview only: full-size frames stay on disk.
     auto picture = loadThumbnail(file);
-    if (!picture) return RunError(GenerationFailure(ImageGenerationError::decodeFailed()));
+    if (!picture) {
+        // Written a moment ago by this run and of no use to anyone: a refused frame leaves no file.
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return RunError(GenerationFailure(ImageGenerationError::decodeFailed()));
+    }
     return WallpaperImage {
         .id = Uuid::random(),
         .fileName = file.filename().string(),

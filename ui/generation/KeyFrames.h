@@ -14,7 +14,8 @@ namespace tl::ui {
 Result<void, RunError> makeFolder(const std::filesystem::path& folder);
 
 // Writes the bytes unchanged to `file` (through a temporary beside it) and makes the key-frame
-// record with the row's sun position; fails when the bytes do not decode as a picture.
+// record with the row's sun position; fails, leaving no file, when the bytes do not decode as a
+// picture.
 Result<WallpaperImage, RunError> saveKeyFrame(
     const std::string& bytes, const std::filesystem::path& file, const TimeOfDayRow& row);
 

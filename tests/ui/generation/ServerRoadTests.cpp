@@ -123,16 +123,21 @@ TEST_F(CreateSheetTest, ServerFailureBeforePublicationPutsTheProjectBackWithoutA
     expectProjectAsBefore(before);
 }
 
-TEST_F(CreateSheetTest, ServerFramesThatDoNotDecodeFailTheRunUnpublished)
+TEST_F(CreateSheetTest, ServerFramesThatDoNotDecodeFailTheRunUnpublishedAndLeaveNoFile)
 {
-    server.imageFor = [](const std::string&) { return std::string("not a picture"); };
-    auto& sheet = makeModel();
-    sheet.setPrompt("lake");
-    sheet.startGeneration();
-    ASSERT_TRUE(finishRun());
-    EXPECT_EQ(sheet.status().errorMessage, "Failed to decode image data");
-    EXPECT_TRUE(state.images.get().empty());
-    EXPECT_FALSE(state.hasOpenBatch());
+    for (const std::string bytes : { std::string("not a picture"), std::string("\x89PNG\r\n\x1a\n broken") }) {
+        SCOPED_TRACE(bytes);
+        server.imageFor = [bytes](const std::string&) { return bytes; };
+        auto& sheet = makeModel();
+        sheet.setPrompt("lake");
+        sheet.startGeneration();
+        ASSERT_TRUE(finishRun());
+        EXPECT_EQ(sheet.status().errorMessage, "Failed to decode image data");
+        EXPECT_TRUE(state.images.get().empty());
+        EXPECT_FALSE(state.hasOpenBatch());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+            EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " stayed behind";
+    }
 }
 
 TEST_F(CreateSheetTest, CancelIsCancelledNeverAFailureAndPutsTheProjectBack)
