@@ -99,4 +99,22 @@ std::string plasmaWallpaperScript(std::string_view packageUri)
           "}\n";
 }
 
+std::string fileUriOf(const std::filesystem::path& file)
+{
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const unsigned char byte : file.string()) {
+        const bool letter = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
+        const bool digit = byte >= '0' && byte <= '9';
+        if (letter || digit || std::string_view("/-._~").find(static_cast<char>(byte)) != std::string_view::npos) {
+            uri += static_cast<char>(byte);
+            continue;
+        }
+        uri += '%';
+        uri += digits[byte >> 4];
+        uri += digits[byte & 0xF];
+    }
+    return uri;
+}
+
 } // namespace tl

@@ -59,6 +59,9 @@ public:
 // The local file a "file://" URI names (percent-decoded); none for any other URI.
 std::optional<std::filesystem::path> fileOfUri(std::string_view uri);
 
+// The "file://" URI of an absolute path, every byte but the unreserved ones and "/" percent-encoded.
+std::string fileUriOf(const std::filesystem::path& file);
+
 // The script plasmashell runs to show the wallpaper package at `packageUri` (a percent-encoded
 // file URI) on every desktop.
 std::string plasmaWallpaperScript(std::string_view packageUri);

@@ -70,7 +70,10 @@ Result<std::string, DesktopError> refreshInstalledWallpaper(
     if (auto written = writeTextFile(newer, slideshowXml(loop, day, record.images)); !written) return written.error();
     const auto current = background.gnomePictures();
     if (current && showsInstall(current.value(), record)) {
-        if (auto set = background.setGnomePictures(newer, newer); !set) {
+        // Only the slideshow changes: the way the user chose to fit it stays.
+        GnomePictures shown = current.value();
+        shown.uri = shown.darkUri = fileUriOf(newer);
+        if (auto set = background.restoreGnomePictures(shown); !set) {
             removeFileQuietly(newer);
             return settingError(set.error());
         }

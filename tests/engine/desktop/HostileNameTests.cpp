@@ -90,5 +90,19 @@ TEST(HostileNames, PlasmaScriptParsesAndNamesThePackageByAnEncodedUri)
 #endif
 }
 
+TEST(HostileNames, AFileUriNamesTheFileGlibReadsFromIt)
+{
+    for (const std::string& name : kHostileNames) {
+        SCOPED_TRACE(name);
+        const fs::path file = fs::path("/tmp/wall papers") / (name + "-a.xml");
+        const std::string uri = fileUriOf(file);
+        EXPECT_EQ(fileOfUri(uri), file);
+        gchar* read = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        ASSERT_NE(read, nullptr) << uri;
+        EXPECT_EQ(fs::path(read), file);
+        g_free(read);
+    }
+}
+
 } // namespace
 } // namespace tl

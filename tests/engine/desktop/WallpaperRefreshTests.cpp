@@ -47,6 +47,7 @@ TEST(WallpaperRefresh, AJuneInstallRefreshedForAnotherDayHasTheTimesOfAnInstallM
     const fs::path june = scratch.path / "june";
     ASSERT_TRUE(installDesktopWallpaper(
         solstice(), { kAmsterdam, { 2026, 6, 21 }, TimeZone::current() }, june, kGnome, background));
+    background.current.options = "scaled";
 
     // Midwinter, and the two days on which Amsterdam's clocks change.
     for (const CivilDay day : { CivilDay { 2026, 12, 21 }, CivilDay { 2026, 3, 29 }, CivilDay { 2026, 10, 25 } }) {
@@ -69,8 +70,9 @@ TEST(WallpaperRefresh, AJuneInstallRefreshedForAnotherDayHasTheTimesOfAnInstallM
 
         // A new name, which GNOME reads afresh, named by the setting and the listing; the older one gone.
         EXPECT_NE(newer.filename(), older.filename());
-        EXPECT_EQ(background.current.uri, test::RecordingBackground::uriOf(newer));
-        EXPECT_EQ(background.current.darkUri, test::RecordingBackground::uriOf(newer));
+        EXPECT_EQ(fileOfUri(background.current.uri), newer);
+        EXPECT_EQ(fileOfUri(background.current.darkUri), newer);
+        EXPECT_EQ(background.current.options, "scaled") << "the user's own fit stays";
         EXPECT_NE(
             test::readBytes(june / "gnome-background-properties/Solstice.xml").find(newer.string()), std::string::npos);
         EXPECT_FALSE(fs::exists(older));
