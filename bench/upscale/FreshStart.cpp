@@ -91,7 +91,9 @@ BusyLoops::BusyLoops(int count)
     for (int index = 0; index < count; ++index) {
         const pid_t child = fork();
         if (child == 0) {
-            for (volatile unsigned long spin = 0;; spin = spin + 1) { }
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
         }
         if (child > 0) processes_.push_back(child);
     }
