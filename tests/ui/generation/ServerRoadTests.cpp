@@ -125,7 +125,7 @@ TEST_F(CreateSheetTest, ServerFailureBeforePublicationPutsTheProjectBackWithoutA
 
 TEST_F(CreateSheetTest, ServerFramesThatDoNotDecodeFailTheRunUnpublishedAndLeaveNoFile)
 {
-    for (const std::string bytes : { std::string("not a picture"), std::string("\x89PNG\r\n\x1a\n broken") }) {
+    for (const std::string& bytes : { std::string("not a picture"), std::string("\x89PNG\r\n\x1a\n broken") }) {
         SCOPED_TRACE(bytes);
         server.imageFor = [bytes](const std::string&) { return bytes; };
         auto& sheet = makeModel();
