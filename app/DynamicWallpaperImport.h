@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
 #include "engine/TimeZone.h"
 #include "model/WallpaperImage.h"
 #include "model/WallpaperMode.h"
+#include "platform/LocationProvider.h"
 #include "platform/Result.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CommandFailure.h"
-#include "engine/LocationProvider.h"
+#include "platform/LocationProvider.h"
 #include "platform/Result.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
 #include "engine/SunPosition.h"
 #include "engine/TimeZone.h"
 #include "platform/Date.h"
+#include "platform/LocationProvider.h"
 #include "platform/Observation.h"
 
 #include <memory>

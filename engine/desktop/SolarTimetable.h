@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
 #include "engine/TimeZone.h"
 #include "engine/desktop/DynamicWallpaper.h"
 #include "platform/Date.h"
+#include "platform/LocationProvider.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
+#include "platform/LocationProvider.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
 #include "engine/desktop/DesktopInstall.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
+#include "platform/LocationProvider.h"
 #include "platform/WorkerRuns.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
 #include "model/WallpaperMode.h"
+#include "platform/LocationProvider.h"
 #include "platform/Observation.h"
 
 #include <QScrollArea>

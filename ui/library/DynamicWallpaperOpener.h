@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
 #include "platform/Lifetime.h"
+#include "platform/LocationProvider.h"
 #include "platform/Observation.h"
 #include "platform/WorkerRuns.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/LocationProvider.h"
 #include "engine/SunPosition.h"
 #include "engine/TimeTestSupport.h"
 #include "engine/desktop/WallpaperSource.h"
 #include "platform/DesktopBackground.h"
+#include "platform/LocationProvider.h"
 
 #include <gnome-bg/gnome-bg-slide-show.h>
 #if defined(__SANITIZE_ADDRESS__)

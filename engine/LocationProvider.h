@@ -1,4 +1,0 @@
-#pragma once
-
-// The location seam lives on the ground floor, beside the desktop service behind it.
-#include "platform/LocationProvider.h"
