@@ -1,5 +1,6 @@
 #include "engine/desktop/GnomeBackground.h"
 
+#include "engine/desktop/MissingImage.h"
 #include "engine/desktop/StagedWallpaperFolder.h"
 #include "platform/Text.h"
 
@@ -57,11 +58,6 @@ std::string imageFileName(std::size_t imageIndex, std::size_t imageCount)
     char name[32];
     std::snprintf(name, sizeof name, "%0*zu.png", digits, imageIndex + 1);
     return name;
-}
-
-DesktopError missingImage(std::size_t imageIndex)
-{
-    return { DesktopError::Kind::badImage, "The wallpaper has no image " + std::to_string(imageIndex + 1) + "." };
 }
 
 // Writes the listed images into the staged folder; the map gives each index its file in its place.

@@ -1,5 +1,6 @@
 #include "engine/desktop/PlasmaPackage.h"
 
+#include "engine/desktop/MissingImage.h"
 #include "engine/desktop/StagedWallpaperFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -55,9 +56,7 @@ Result<LightAndDark, DesktopError> brightestAndDarkest(const WallpaperSource& so
 Result<fs::path, DesktopError> writeSizedImage(
     const WallpaperSource& source, std::size_t index, const StagedWallpaperFolder& package, const fs::path& folder)
 {
-    if (index >= source.wallpaper.imageCount)
-        return DesktopError { DesktopError::Kind::badImage,
-            "The wallpaper has no image " + std::to_string(index + 1) + "." };
+    if (index >= source.wallpaper.imageCount) return missingImage(index);
     auto pixels = source.pixels(index);
     if (!pixels) return pixels.error();
     std::error_code error;

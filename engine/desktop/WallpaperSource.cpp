@@ -1,5 +1,6 @@
 #include "engine/desktop/WallpaperSource.h"
 
+#include "engine/desktop/MissingImage.h"
 #include "platform/FileReplacement.h"
 #include "platform/ImageDecoding.h"
 #include "platform/Text.h"
@@ -24,9 +25,7 @@ ImagePixels pixelsFromFiles(std::vector<fs::path> files)
 {
     auto shared = std::make_shared<const std::vector<fs::path>>(std::move(files));
     return [shared](std::size_t index) -> Result<cv::Mat, DesktopError> {
-        if (index >= shared->size())
-            return DesktopError { DesktopError::Kind::badImage,
-                "The wallpaper has no image " + std::to_string(index + 1) + "." };
+        if (index >= shared->size()) return missingImage(index);
         cv::Mat pixels = decodeImageFile((*shared)[index]);
         if (pixels.empty())
             return DesktopError { DesktopError::Kind::badImage,
