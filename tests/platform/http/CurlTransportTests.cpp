@@ -338,6 +338,23 @@ TEST_F(CurlTransportTest, RedirectsAreFollowedAsHttpSays)
     EXPECT_EQ(transport.send(request("/loop"), {}).error().kind, HttpError::Kind::tooManyRedirects);
 }
 
+// A caller's own User-Agent is kept; every other request names the program and its version.
+TEST_F(CurlTransportTest, EveryRequestNamesTheProgram)
+{
+    std::mutex mutex;
+    std::vector<Arrival> arrivals;
+    recordArrivals(server.server(), mutex, arrivals);
+    auto named = request("/arrive");
+    ASSERT_TRUE(transport.send(named, {}).ok());
+    named.setHeader("User-Agent", "Own/1");
+    ASSERT_TRUE(transport.send(named, {}).ok());
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_TRUE(arrivals[0].userAgent.starts_with("Tidelumine/")) << arrivals[0].userAgent;
+    EXPECT_GT(arrivals[0].userAgent.size(), std::string("Tidelumine/").size());
+    EXPECT_EQ(arrivals[1].userAgent, "Own/1");
+}
+
 TEST(Redirect, NeverLeavesASecureAddressOrTheWeb)
 {
     HttpRequest secure;
