@@ -57,11 +57,12 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
         if (auto read = readInstallRecord(folders.backgroundFolder, gnomeListingsFolder(home)))
             earlier = std::move(read).value();
     }
-    folders.slideshowSuffix = nextSlideshowSuffix(earlier ? earlier->slideshow : fs::path());
     std::optional<GnomePictures> current;
     if (desktop.family == DesktopFamily::gnome) {
         if (auto read = background.gnomePictures()) current = std::move(read).value();
     }
+    folders.slideshowSuffix = nextSlideshowSuffix(
+        folders.backgroundFolder, source.name, earlier ? earlier->slideshow : fs::path(), current);
     InstallRecord record = recordFor(source, solarDay, upkeep.origin, earlier, current);
     const auto keepRecord = [&](const GnomeWallpaper& written, const StagedWallpaperFolder& folder) {
         record.images = written.images;

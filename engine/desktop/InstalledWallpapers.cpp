@@ -12,17 +12,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the desktop's setting names `file`.
+bool names(const GnomePictures& pictures, const fs::path& file)
+{
+    return fileOfUri(pictures.uri) == file || fileOfUri(pictures.darkUri) == file;
+}
+
 // Whether the desktop's setting names any file of the install.
 bool showsInstall(const GnomePictures& pictures, const InstallRecord& record)
 {
-    for (const std::string& uri : { pictures.uri, pictures.darkUri }) {
-        const auto file = fileOfUri(uri);
-        if (!file) continue;
-        if (!record.slideshow.empty() && *file == record.slideshow) return true;
-        for (const auto& [index, image] : record.images)
-            if (*file == image) return true;
-    }
-    return false;
+    if (!record.slideshow.empty() && names(pictures, record.slideshow)) return true;
+    return std::any_of(
+        record.images.begin(), record.images.end(), [&](const auto& image) { return names(pictures, image.second); });
+}
+
+// The wallpaper's slideshow of the two names it alternates between, NAME-a.xml and NAME-b.xml.
+fs::path slideshowNamed(const fs::path& folder, std::string_view name, bool first)
+{
+    return folder / (folderName(name) + (first ? "-a" : "-b") + ".xml");
 }
 
 DesktopError settingError(const DesktopSettingError& error)
@@ -53,9 +60,15 @@ std::vector<InstalledWallpaper> installedWallpapers(const fs::path& dataHome)
     return found;
 }
 
-std::string nextSlideshowSuffix(const fs::path& current)
+std::string nextSlideshowSuffix(
+    const fs::path& folder, std::string_view name, const fs::path& recorded, const std::optional<GnomePictures>& shown)
 {
-    return current.stem().string().ends_with("-a") ? "-b" : "-a";
+    // The record is behind the setting when the setting moved on and the record could not be written.
+    bool first = recorded != slideshowNamed(folder, name, true);
+    if (shown && names(*shown, slideshowNamed(folder, name, first))
+        && !names(*shown, slideshowNamed(folder, name, !first)))
+        first = !first;
+    return first ? "-a" : "-b";
 }
 
 Result<std::string, DesktopError> refreshInstalledWallpaper(
@@ -65,16 +78,18 @@ Result<std::string, DesktopError> refreshInstalledWallpaper(
     if (record.schedule.frames.empty() || record.slideshow.empty())
         return "\"" + record.name + "\" shows the same times every day.";
     const fs::path older = record.slideshow;
-    const fs::path newer = installed.folder / (folderName(record.name) + nextSlideshowSuffix(older) + ".xml");
+    const auto current = background.gnomePictures();
+    const auto read = current ? std::optional(current.value()) : std::nullopt;
+    const bool first = nextSlideshowSuffix(installed.folder, record.name, older, read) == "-a";
+    const fs::path newer = slideshowNamed(installed.folder, record.name, first);
     const DayLoop loop = dayLoop(record.schedule, { record.place, day, zone });
     if (auto written = writeTextFile(newer, slideshowXml(loop, day, record.images)); !written) return written.error();
-    const auto current = background.gnomePictures();
-    if (current && showsInstall(current.value(), record)) {
+    if (read && (showsInstall(*read, record) || names(*read, slideshowNamed(installed.folder, record.name, !first)))) {
         // Only the slideshow changes: the way the user chose to fit it stays.
-        GnomePictures shown = current.value();
+        GnomePictures shown = *read;
         shown.uri = shown.darkUri = fileUriOf(newer);
         if (auto set = background.restoreGnomePictures(shown); !set) {
-            removeFileQuietly(newer);
+            if (newer != older) removeFileQuietly(newer);
             return settingError(set.error());
         }
     }

@@ -4,6 +4,7 @@
 #include "engine/desktop/RefreshSchedule.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,12 @@ std::filesystem::path gnomeListingsFolder(const std::filesystem::path& dataHome)
 // owner mark and record are not among them.
 std::vector<InstalledWallpaper> installedWallpapers(const std::filesystem::path& dataHome);
 
-// The slideshow name a new set of times takes: the other of NAME-a.xml and NAME-b.xml, since GNOME
-// keeps the slideshow it has read for a path and takes new times only under a new one.
-std::string nextSlideshowSuffix(const std::filesystem::path& current);
+// The suffix of the slideshow a new set of times for the wallpaper `name` in `folder` takes: of
+// NAME-a.xml and NAME-b.xml, the one the desktop's setting (`shown`, when it could be read) does not
+// name, since GNOME keeps the slideshow it has read for a path and takes new times only under a new
+// one; else the other of the one the record names (`recorded`).
+std::string nextSlideshowSuffix(const std::filesystem::path& folder, std::string_view name,
+    const std::filesystem::path& recorded, const std::optional<GnomePictures>& shown);
 
 // Writes the install's times for `day` under its other slideshow name without decoding a frame,
 // points its listing and, when the desktop shows it, the desktop's setting at it, and removes the

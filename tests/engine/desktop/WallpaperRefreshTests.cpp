@@ -106,6 +106,39 @@ TEST(WallpaperRefresh, TheSettingIsLeftAloneWhenItShowsAnotherBackgroundAndTheOl
     EXPECT_TRUE(fs::exists(installedSlideshow(scratch.path)));
 }
 
+TEST(WallpaperRefresh, WhenTheRecordCouldNotFollowTheSettingTheNextTimesGoUnderTheNameTheSettingDoesNotShow)
+{
+    const test::ScopedLocalZone zone(kAmsterdamZone);
+    const test::ScratchFolder scratch;
+    test::RecordingBackground background;
+    ASSERT_TRUE(installDesktopWallpaper(
+        solstice(), { kAmsterdam, { 2026, 6, 21 }, TimeZone::current() }, scratch.path, kGnome, background));
+    const InstalledWallpaper installed = installedWallpapers(scratch.path).at(0);
+    const fs::path recordFile = installRecordFile(installed.folder);
+    const std::string record = test::readBytes(recordFile);
+
+    // The setting moves to the new slideshow, but the record cannot be written after it.
+    fs::remove(recordFile);
+    fs::create_directories(recordFile / "in the way");
+    ASSERT_FALSE(refreshInstalledWallpaper(installed, { 2026, 12, 21 }, TimeZone::current(), background));
+    const auto shown = fileOfUri(background.current.uri);
+    ASSERT_TRUE(shown);
+    ASSERT_NE(*shown, installed.record.slideshow);
+    fs::remove_all(recordFile);
+    test::writeBytes(recordFile, record);
+
+    // GNOME keeps the times it read for the path it shows, so the next ones must go elsewhere.
+    const auto refreshed = refreshInstalledWallpaper(
+        installedWallpapers(scratch.path).at(0), { 2026, 12, 22 }, TimeZone::current(), background);
+    ASSERT_TRUE(refreshed) << refreshed.error().text;
+    const auto now = fileOfUri(background.current.uri);
+    ASSERT_TRUE(now);
+    EXPECT_NE(*now, *shown);
+    EXPECT_EQ(fileOfUri(background.current.darkUri), now);
+    EXPECT_EQ(installedSlideshow(scratch.path), *now);
+    EXPECT_NE(test::readBytes(*now).find("<day>22</day>"), std::string::npos);
+}
+
 // A user's folders: data, config and runtime, without a systemd user manager unless one is planted.
 struct FakeHome {
     test::ScratchFolder scratch;
