@@ -85,6 +85,13 @@ std::optional<std::pair<fs::path, int>> writeRecord(const fs::path& records, con
     return std::pair { record, descriptor };
 }
 
+// A new hidden name in `folder`. It is the same length whatever the target's, so every name the
+// folder takes can be exported to.
+fs::path partialFileIn(const fs::path& folder)
+{
+    return folder / (".tidelumine-" + Uuid::random().text() + ".partial.heic");
+}
+
 } // namespace
 
 PartialExportFile::PartialExportFile(fs::path path, fs::path record, int lock)
@@ -115,9 +122,7 @@ PartialExportFile PartialExportFile::beside(const fs::path& target, const fs::pa
 {
     const fs::path folder = folderOf(target);
     removeLeftPartialExports(folder, records);
-    // Its name is the same length whatever the target's, so every name the folder takes can be
-    // exported to.
-    fs::path path = folder / (".tidelumine-" + Uuid::random().text() + ".partial.heic");
+    fs::path path = partialFileIn(folder);
     auto record = writeRecord(records, path);
     if (!record) {
         log("Could not note the export's hidden file " + path.string() + " in " + records.string());
@@ -129,7 +134,7 @@ PartialExportFile PartialExportFile::beside(const fs::path& target, const fs::pa
 PartialExportFile PartialExportFile::beside(const fs::path& target)
 {
     if (const auto records = partialExportRecords()) return beside(target, *records);
-    return { folderOf(target) / (".tidelumine-" + Uuid::random().text() + ".partial.heic"), {}, -1 };
+    return { partialFileIn(folderOf(target)), {}, -1 };
 }
 
 std::error_code PartialExportFile::moveOnto(const fs::path& target)

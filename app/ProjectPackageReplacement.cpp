@@ -77,12 +77,6 @@ int renamed(const fs::path& from, const fs::path& to, unsigned flags = 0)
     return replacementCalls().rename(from, to, flags);
 }
 
-void removeTreeQuietly(const fs::path& path)
-{
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-}
-
 // ".tidelumine-" UUID `mark`: a name only this program gives.
 bool hasLeftoverName(const fs::path& path, std::string_view mark)
 {

@@ -23,12 +23,6 @@ using package_detail::notAPackage;
 using package_detail::readRecordText;
 using package_detail::savingElsewhere;
 
-void removeTreeQuietly(const fs::path& path)
-{
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-}
-
 // What a write made, removed again (newest first, folders only when empty) unless it is kept.
 class CreatedEntries {
 public:

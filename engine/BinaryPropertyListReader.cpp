@@ -1,5 +1,7 @@
 #include "engine/BinaryPropertyListReader.h"
 
+#include "platform/BigEndian.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,14 +12,6 @@ namespace {
 
 constexpr std::size_t headerSize = 8;
 constexpr std::size_t trailerSize = 32;
-
-std::uint64_t readBigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        value = (value << 8) | bytes[at + i];
-    return value;
-}
 
 void appendUtf8(std::string& out, std::uint32_t codePoint)
 {
@@ -125,10 +119,8 @@ private:
             // 16-byte integers hold 64-bit values in their low half.
             if (width > 16 || !fits(at + 1, width)) return std::nullopt;
             const std::size_t skip = width > 8 ? width - 8 : 0;
-            const std::uint64_t raw = readBigEndian(bytes_, at + 1 + skip, width - skip);
-            // Below eight bytes integers are unsigned; at eight they are two's complement.
-            if (width < 8 && raw > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-            return PropertyListValue { static_cast<std::int64_t>(raw) };
+            // Below eight bytes integers are unsigned and fit; at eight they are two's complement.
+            return PropertyListValue { static_cast<std::int64_t>(readBigEndian(bytes_, at + 1 + skip, width - skip)) };
         }
         case 0x2:
         case 0x3: {

@@ -1,5 +1,7 @@
 #include "engine/CodedFrameFile.h"
 
+#include "platform/BigEndian.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,11 +85,11 @@ std::variant<HevcCodedImage, std::error_code> CodedFrameFile::load(const Stored&
         read += static_cast<std::size_t>(count);
     }
     HevcCodedImage image { frame.width, frame.height, frame.codedWidth, frame.codedHeight, {} };
+    const std::span<const std::uint8_t> unsignedBytes(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
         if (bytes.size() - at < 4) return std::make_error_code(std::errc::io_error);
-        std::uint32_t length = 0;
-        for (int index = 0; index < 4; ++index)
-            length = (length << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(index)]);
+        const std::size_t length = readBigEndian(unsignedBytes, at, 4);
         at += 4;
         if (bytes.size() - at < length) return std::make_error_code(std::errc::io_error);
         image.units.emplace_back(bytes, at, length);

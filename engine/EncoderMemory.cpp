@@ -60,14 +60,6 @@ MemoryNeed decodeMemoryNeed(std::int64_t width, std::int64_t height)
     return { .addressSpace = 64 * megabyte + pixels * 10, .resident = 32 * megabyte + pixels * 10 };
 }
 
-MemoryNeed frameMemoryNeed(int width, int height, int threads)
-{
-    const MemoryNeed decoding = decodeMemoryNeed(width, height);
-    const MemoryNeed coding = encoderMemoryNeed(width, height, threads);
-    return { .addressSpace = std::max(decoding.addressSpace, coding.addressSpace),
-        .resident = std::max(decoding.resident, coding.resident) };
-}
-
 // statm gives the mapped and the resident pages first.
 std::optional<MemoryNeed> processMemoryNow()
 {

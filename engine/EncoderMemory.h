@@ -27,12 +27,12 @@ struct MemoryNeed {
 };
 
 // What x265 takes to code one frame from its decoded pixels, those included;
-// EncoderMemory.cpp gives the measurements behind it.
+// EncoderMemory.cpp gives the measurements behind it. It is more than decoding the frame takes at
+// every size, and the decoder's working memory is gone before x265 starts, so it is also what
+// decoding a frame and then coding it needs.
 MemoryNeed encoderMemoryNeed(int width, int height, int threads);
 // What decoding a picture of this stored size takes at its peak, the decoded frame included.
 MemoryNeed decodeMemoryNeed(std::int64_t width, std::int64_t height);
-// Decoding a frame and then coding it: the decoder's working memory is gone before x265 starts.
-MemoryNeed frameMemoryNeed(int width, int height, int threads);
 
 // What this process holds now: its mapped address space and its resident memory; none where
 // /proc does not tell.

@@ -1,5 +1,7 @@
 #include "engine/FileTypeBox.h"
 
+#include "platform/BigEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -8,12 +10,6 @@ namespace tl {
 namespace {
 
 using Brand = std::array<std::uint8_t, 4>;
-
-std::uint32_t readSize(const std::vector<std::uint8_t>& bytes)
-{
-    return (std::uint32_t { bytes[0] } << 24) | (std::uint32_t { bytes[1] } << 16) | (std::uint32_t { bytes[2] } << 8)
-        | bytes[3];
-}
 
 void writeBoxHeader(std::uint8_t* at, std::uint32_t size, const char* type)
 {
@@ -32,7 +28,7 @@ constexpr std::size_t fixedFields = headerSize + 8; // major brand and minor ver
 bool compactFileTypeBox(std::vector<std::uint8_t>& head)
 {
     if (head.size() < fixedFields || std::memcmp(head.data() + 4, "ftyp", 4) != 0) return false;
-    const std::size_t boxSize = readSize(head);
+    const std::size_t boxSize = readBigEndian(head, 0, 4);
     if (boxSize < fixedFields || boxSize > head.size() || (boxSize - fixedFields) % 4 != 0) return false;
 
     std::vector<Brand> brands;

@@ -32,9 +32,15 @@ ImageExtent storedExtent(const fs::path& file)
     return readImageFileExtent(file).value_or(ImageExtent {});
 }
 
+// The encoder's threads for one frame: every core, at least one where the count is unknown.
+int codingThreads()
+{
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 MemoryNeed codingNeed(const ImageExtent& extent, int threads)
 {
-    return frameMemoryNeed(static_cast<int>(extent.width), static_cast<int>(extent.height), threads);
+    return encoderMemoryNeed(static_cast<int>(extent.width), static_cast<int>(extent.height), threads);
 }
 
 // Waits for the memory to decode and code frames of `largest` size, as their headers give it,
@@ -140,7 +146,7 @@ public:
         auto encoder = HeicEncoder::create();
         if (!encoder) return EngineError(encoder.error());
         const int count = static_cast<int>(frames.size());
-        const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        const int threads = codingThreads();
         std::vector<ImageExtent> extents;
         for (const HeicFrameSource& frame : frames)
             extents.push_back(storedExtent(frame.url));
@@ -302,7 +308,7 @@ Result<void, EngineError> writeAppearanceWallpaper(
     const HeicFrameSource& lightFrame = frames.value()[0];
     const HeicFrameSource& darkFrame = darkIndex < frames.value().size() ? frames.value()[darkIndex] : lightFrame;
     // Both pictures are held while they are coded one after the other.
-    const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = codingThreads();
     const ImageExtent lightExtent = storedExtent(lightFrame.url);
     const ImageExtent darkExtent = storedExtent(darkFrame.url);
     const bool lightIsLarger = lightExtent.width * lightExtent.height >= darkExtent.width * darkExtent.height;
@@ -317,13 +323,7 @@ Result<void, EngineError> writeAppearanceWallpaper(
     auto dark = loadFrame(darkFrame, "dark");
     if (!dark) return dark.error();
 
-    log("DEBUG: Creating metadata plist");
-    const std::string encoded = base64(serializeBinaryPropertyList(appearanceRecord()));
-    log("DEBUG: Metadata base64 length: " + std::to_string(encoded.size()));
     log("DEBUG: Creating XMP metadata");
-    log("DEBUG: Registering namespace");
-    log("DEBUG: Creating metadata tag");
-    log("DEBUG: Setting metadata tag");
     const std::string xmp = desktopXmpPacket(appearanceRecord(), appearancePropertyName);
 
     log("DEBUG: Creating image destination at: " + output.string());

@@ -1,5 +1,7 @@
 #include "platform/EmbeddedColorProfile.h"
 
+#include "platform/BigEndian.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,10 +17,7 @@ using Bytes = std::span<const std::uint8_t>;
 
 std::uint32_t bigEndian(Bytes b, std::size_t at, int count)
 {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | b[at + i];
-    return value;
+    return static_cast<std::uint32_t>(readBigEndian(b, at, static_cast<std::size_t>(count)));
 }
 
 std::uint32_t littleEndian(Bytes b, std::size_t at, int count)

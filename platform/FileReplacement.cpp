@@ -103,6 +103,12 @@ void removeFileQuietly(const fs::path& path)
     fs::remove(path, ignored);
 }
 
+void removeTreeQuietly(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
 std::error_code writeFileDurably(const fs::path& path, std::string_view bytes)
 {
     const int file = openNewFile(path);

@@ -48,6 +48,9 @@ std::error_code syncFile(const std::filesystem::path& path);
 // the folder's later clean-ups rather than reported.
 void removeFileQuietly(const std::filesystem::path& path);
 
+// The same for a leftover folder and all it holds.
+void removeTreeQuietly(const std::filesystem::path& path);
+
 // Whether a file name is one of the temporaries above (or of earlier versions of them).
 bool isReplacementTemporaryName(std::string_view name);
 

@@ -1,5 +1,7 @@
 #include "engine/desktop/DynamicHeicReaderBoxes.h"
 
+#include "platform/BigEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -22,9 +24,7 @@ public:
     std::optional<std::uint64_t> number(std::size_t width)
     {
         if (width > 8 || end_ - at_ < width) return std::nullopt;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < width; ++i)
-            value = (value << 8) | file_[at_ + i];
+        const std::uint64_t value = readBigEndian(file_, at_, width);
         at_ += width;
         return value;
     }
@@ -153,17 +153,13 @@ std::optional<std::map<std::uint32_t, std::uint64_t>> itemExtentBytes(
 std::optional<BoxSpan> findBox(
     const std::vector<std::uint8_t>& file, std::size_t start, std::size_t end, const char* type)
 {
-    auto readU32 = [&](std::size_t at) {
-        return (std::uint64_t { file[at] } << 24) | (std::uint64_t { file[at + 1] } << 16)
-            | (std::uint64_t { file[at + 2] } << 8) | file[at + 3];
-    };
     std::size_t at = start;
     while (end - at >= 8) {
-        std::uint64_t size = readU32(at);
+        std::uint64_t size = readBigEndian(file, at, 4);
         std::size_t header = 8;
         if (size == 1) {
             if (end - at < 16) return std::nullopt;
-            size = (readU32(at + 8) << 32) | readU32(at + 12);
+            size = readBigEndian(file, at + 8, 8);
             header = 16;
         } else if (size == 0) {
             size = end - at;

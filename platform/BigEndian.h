@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tl {
+
+// The unsigned number in `width` bytes (at most eight) from `at`, most significant byte first, as
+// ISO boxes, property lists and PNG chunks store their fields. The caller has checked the bytes are there.
+inline std::uint64_t readBigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        value = (value << 8) | bytes[at + i];
+    return value;
+}
+
+} // namespace tl
