@@ -3,6 +3,10 @@
 #include "engine/desktop/InstalledWallpapers.h"
 #include "engine/desktop/StagedWallpaperFolder.h"
 #include "platform/ExceptionText.h"
+#include "platform/FileReplacement.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace tl::desktop {
 
@@ -18,6 +22,33 @@ std::string quoted(const fs::path& path)
 DesktopError refused(const std::string& reason, const fs::path& folder)
 {
     return { DesktopError::Kind::settings, reason + " The wallpaper's files are in " + quoted(folder) + "." };
+}
+
+// The Background panel's listing as it is before an install, when it is a file of its own.
+std::optional<std::string> listingBefore(const fs::path& listing)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(listing, error))) return std::nullopt;
+    std::ifstream in(listing, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return std::nullopt;
+    return bytes.str();
+}
+
+// The desktop refused a new install: one that replaced an earlier install gives that back whole,
+// its folder and its listing, which the unchanged setting still names.
+DesktopError refusedInstall(
+    const std::string& reason, GnomeWallpaper& written, const std::optional<std::string>& earlierListing)
+{
+    const fs::path folder = written.picture.parent_path();
+    if (written.replaced.empty() || !written.replaced.putBack()) return refused(reason, folder);
+    if (earlierListing)
+        (void)writeTextFile(written.propertiesFile, *earlierListing);
+    else
+        removeFileQuietly(written.propertiesFile);
+    return { DesktopError::Kind::settings,
+        reason + " The wallpaper installed before in " + quoted(folder) + " is kept as it was." };
 }
 
 // The record a new GNOME install keeps: the setting it replaces is the one before any earlier
@@ -70,6 +101,7 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
         record.listing = written.propertiesFile;
         return writeTextFile(folder.stagedPath(installRecordFile(folder.folder())), installRecordJson(record));
     };
+    const std::optional<std::string> earlierListing = listingBefore(folders.propertiesFile);
     auto gnome = writeGnomeWallpaper(source, solarDay, folders, progress, keepRecord);
     if (!gnome) return gnome.error();
     report.folder = gnome.value().picture.parent_path();
@@ -85,7 +117,8 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
     }
     const fs::path dark = gnome.value().darkPicture.value_or(gnome.value().picture);
     if (auto set = background.setGnomePictures(gnome.value().picture, dark); !set)
-        return refused(set.error().text, report.folder);
+        return refusedInstall(set.error().text, gnome.value(), earlierListing);
+    gnome.value().replaced = ReplacedWallpaperFolder(); // the setting took: the earlier install, kept aside, goes
     report.applied = true;
     report.messages.push_back("The wallpaper is set. Its files are in " + quoted(report.folder) + ".");
     if (upkeep.schedule && !record.schedule.frames.empty()) {

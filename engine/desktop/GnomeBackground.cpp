@@ -208,14 +208,19 @@ Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& 
     if (beforeSwap) {
         if (auto added = beforeSwap(result, folder.value()); !added) return added.error();
     }
-    if (auto committed = folder.value().commit(); !committed) return committed.error();
+    auto committed = folder.value().commit();
+    if (!committed) return committed.error();
+    result.replaced = std::move(committed).value();
 
     std::error_code error;
     fs::create_directories(result.propertiesFile.parent_path(), error);
     if (auto written = writeTextFile(
             result.propertiesFile, backgroundPropertiesXml(source.name, result.picture, result.darkPicture));
-        !written)
+        !written) {
+        // The earlier listing is still in place, so the earlier folder goes back with it.
+        (void)result.replaced.putBack();
         return written.error();
+    }
     result.written.push_back(result.propertiesFile);
     return result;
 }

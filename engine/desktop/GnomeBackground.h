@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/desktop/SolarTimetable.h"
+#include "engine/desktop/StagedWallpaperFolder.h"
 #include "engine/desktop/WallpaperSource.h"
 
 #include <filesystem>
@@ -31,6 +32,8 @@ GnomeFolders gnomeFoldersInside(const std::filesystem::path& folder, std::string
 
 // What was written: the picture for the desktop's light key (the slideshow in time mode) and, for a
 // light/dark pair, the dark one; `notes` tell the user what the writer had to leave out or guess.
+// An earlier install it replaced is kept aside while this lives, so a desktop that then refuses the
+// new one can be given the earlier one back.
 struct GnomeWallpaper {
     std::filesystem::path picture;
     std::optional<std::filesystem::path> darkPicture;
@@ -38,9 +41,9 @@ struct GnomeWallpaper {
     std::map<std::size_t, std::filesystem::path> images; // each image index's picture file
     std::vector<std::filesystem::path> written;
     std::vector<std::string> notes;
+    ReplacedWallpaperFolder replaced;
 };
 
-class StagedWallpaperFolder;
 // Writes more files into the staged folder before it is swapped in, with all paths known.
 using BeforeSwap = std::function<Result<void, DesktopError>(const GnomeWallpaper&, const StagedWallpaperFolder&)>;
 

@@ -71,20 +71,54 @@ fs::path StagedWallpaperFolder::stagedPath(const fs::path& file) const
     return m_staging / file.lexically_relative(m_folder);
 }
 
-Result<void, DesktopError> StagedWallpaperFolder::commit()
+Result<ReplacedWallpaperFolder, DesktopError> StagedWallpaperFolder::commit()
 {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(m_folder, error))) {
         fs::rename(m_staging, m_folder, error);
         if (error) return folderError(m_folder);
         m_staging.clear();
-        return {};
+        return ReplacedWallpaperFolder();
     }
     // Only an earlier wallpaper of this program is ever here; the exchange leaves it in the staging
-    // folder's place, from where it is removed.
+    // folder's place, where it is kept aside.
     if (!isOwnWallpaperFolder(m_folder) || !exchanged(m_staging, m_folder)) return folderError(m_folder);
-    fs::remove_all(m_staging, error);
-    m_staging.clear();
+    return ReplacedWallpaperFolder(m_folder, std::exchange(m_staging, fs::path()));
+}
+
+ReplacedWallpaperFolder::ReplacedWallpaperFolder(fs::path folder, fs::path aside)
+    : m_folder(std::move(folder))
+    , m_aside(std::move(aside))
+{
+}
+
+ReplacedWallpaperFolder::ReplacedWallpaperFolder(ReplacedWallpaperFolder&& other) noexcept
+    : m_folder(std::move(other.m_folder))
+    , m_aside(std::exchange(other.m_aside, fs::path()))
+{
+}
+
+ReplacedWallpaperFolder& ReplacedWallpaperFolder::operator=(ReplacedWallpaperFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (!m_aside.empty()) removeTreeQuietly(m_aside);
+        m_folder = std::move(other.m_folder);
+        m_aside = std::exchange(other.m_aside, fs::path());
+    }
+    return *this;
+}
+
+ReplacedWallpaperFolder::~ReplacedWallpaperFolder()
+{
+    if (!m_aside.empty()) removeTreeQuietly(m_aside);
+}
+
+Result<void, DesktopError> ReplacedWallpaperFolder::putBack()
+{
+    if (m_aside.empty()) return {};
+    const fs::path aside = std::exchange(m_aside, fs::path());
+    if (!isOwnWallpaperFolder(m_folder) || !exchanged(aside, m_folder)) return folderError(m_folder);
+    removeTreeQuietly(aside);
     return {};
 }
 

@@ -10,6 +10,26 @@ namespace tl::desktop {
 // Whether `folder` is a folder (not a link) carrying this program's owner mark.
 bool isOwnWallpaperFolder(const std::filesystem::path& folder);
 
+// The earlier wallpaper folder a commit swapped out, kept aside under a hidden name beside its place
+// until the new one is known to be taken: removed when this goes, unless put back first.
+class ReplacedWallpaperFolder {
+public:
+    ReplacedWallpaperFolder() = default; // nothing was replaced
+    ReplacedWallpaperFolder(std::filesystem::path folder, std::filesystem::path aside);
+    ReplacedWallpaperFolder(ReplacedWallpaperFolder&& other) noexcept;
+    ReplacedWallpaperFolder& operator=(ReplacedWallpaperFolder&& other) noexcept;
+    ~ReplacedWallpaperFolder();
+
+    bool empty() const { return m_aside.empty(); }
+    // Swaps the earlier folder back into its place and removes the one that replaced it. One that
+    // cannot be swapped back stays where it was put aside rather than being removed.
+    Result<void, DesktopError> putBack();
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_aside;
+};
+
 // A wallpaper folder built beside its place and swapped in whole once every file is written, so a
 // failed install leaves the wallpaper that was there whole and still shown. The place is `wanted`
 // when nothing is there or a folder this program wrote (carrying its owner mark), else a free name
@@ -28,8 +48,8 @@ public:
     // Where `file` (a path inside `folder()`) is written now.
     std::filesystem::path stagedPath(const std::filesystem::path& file) const;
 
-    // Puts the staged folder in place, then removes the one it replaced.
-    Result<void, DesktopError> commit();
+    // Puts the staged folder in place; the one it replaced is kept aside by what is returned.
+    Result<ReplacedWallpaperFolder, DesktopError> commit();
 
 private:
     StagedWallpaperFolder(std::filesystem::path folder, std::filesystem::path staging);

@@ -67,6 +67,8 @@ public:
         const std::filesystem::path& picture, const std::filesystem::path& dark) override
     {
         gnomeCalls.push_back({ picture, dark });
+        // Refused as a settings store that fails to commit is: the keys stay as they were.
+        if (refusal) return DesktopSettingError { *refusal };
         current = { uriOf(picture), uriOf(dark), "zoom" };
         return {};
     }
