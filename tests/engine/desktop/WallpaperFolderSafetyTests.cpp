@@ -1,6 +1,8 @@
 #include "DesktopTestSupport.h"
+#include "engine/desktop/DesktopInstall.h"
 #include "engine/desktop/GnomeBackground.h"
 #include "engine/desktop/PlasmaPackage.h"
+#include "support/ConstrainedDisk.h"
 #include "support/TestImageFiles.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,46 @@ TEST(WallpaperFolderSafety, InstallsIntoAUsersFolderReplaceOnlyTheirOwnFolderAnd
     const auto failedPlasma = writePlasmaPackage(failingSource("Sunrise"), mine / "Sunrise");
     ASSERT_FALSE(failedPlasma);
     EXPECT_TRUE(fs::exists(plasma.value().written.back()));
+}
+
+// Every file on `folder` and below, by its path inside it, with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).string()] = test::readBytes(entry);
+    return files;
+}
+
+TEST(WallpaperFolderSafety, AReinstallOnADiskThatFillsLeavesTheEarlierOneWholeAndSetAndNoPartOfItself)
+{
+    testing::SmallDisk disk(2 * 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    const fs::path data = disk.path() / "data";
+    const RunningDesktop gnome { DesktopFamily::gnome, "GNOME" };
+    test::RecordingBackground background;
+    ASSERT_TRUE(installDesktopWallpaper(timedSource("Day", 40), {}, data, gnome, background));
+    const auto before = filesIn(disk.path());
+    const GnomePictures shown = background.current;
+
+    // Frames of noise about a megabyte each as PNG: the first fits, a later one fills the disk.
+    const TimeOfDaySchedule threeTurns { { { 0, 0.2 }, { 1, 0.5 }, { 2, 0.8 } } };
+    const WallpaperSource noisy { "Day", { 3, threeTurns }, [](std::size_t index) -> Result<cv::Mat, DesktopError> {
+                                     cv::Mat noise(600, 600, CV_8UC3);
+                                     cv::theRNG().state = index + 1;
+                                     cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+                                     return noise;
+                                 } };
+    std::size_t written = 0;
+    const auto failed = installDesktopWallpaper(
+        noisy, {}, data, gnome, background, [&](std::size_t done, std::size_t) { written = done; });
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().text.find("No space left on device"), std::string::npos) << failed.error().text;
+    EXPECT_GE(written, 1u) << "the disk filled before the first frame";
+    EXPECT_EQ(filesIn(disk.path()), before);
+    EXPECT_EQ(background.current, shown);
+    EXPECT_EQ(background.gnomeCalls.size(), 1u);
+    EXPECT_TRUE(fs::exists(*fileOfUri(background.current.uri)));
 }
 
 TEST(WallpaperFolderSafety, APlantedLinkIsReplacedNotWrittenThroughAndRelativeFoldersBecomeAbsolute)
