@@ -60,15 +60,6 @@ TEST(DesktopSetting, LightAndDarkKeysReadBackThroughGSettings)
     EXPECT_NE(listing.find("<filename-dark>" + (folder / "1.png").string() + "</filename-dark>"), std::string::npos);
 }
 
-// Every file in `folder` and below, by its path inside it, with its bytes.
-std::map<std::string, std::string> filesIn(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).string()] = test::readBytes(entry);
-    return files;
-}
-
 TEST(DesktopSetting, ARefusedReinstallPutsTheEarlierInstallBackWholeAndStillSet)
 {
     const test::ScratchFolder scratch;
@@ -83,7 +74,7 @@ TEST(DesktopSetting, ARefusedReinstallPutsTheEarlierInstallBackWholeAndStillSet)
     ASSERT_TRUE(install(20, { 2026, 6, 21 }, background));
     const fs::path folder = data / "backgrounds/Day";
     const fs::path listing = data / "gnome-background-properties/Day.xml";
-    const auto before = filesIn(folder);
+    const auto before = test::filesIn(folder);
     const std::string listed = test::readBytes(listing);
     const GnomePictures shown = background.current;
     ASSERT_TRUE(fileOfUri(shown.uri) && fs::exists(*fileOfUri(shown.uri)));
@@ -94,17 +85,17 @@ TEST(DesktopSetting, ARefusedReinstallPutsTheEarlierInstallBackWholeAndStillSet)
     EXPECT_EQ(refused.error().kind, DesktopError::Kind::settings);
     EXPECT_NE(refused.error().text.find(*background.refusal), std::string::npos) << refused.error().text;
     EXPECT_NE(refused.error().text.find("kept as it was"), std::string::npos) << refused.error().text;
-    EXPECT_EQ(filesIn(folder), before);
+    EXPECT_EQ(test::filesIn(folder), before);
     EXPECT_EQ(test::readBytes(listing), listed);
     EXPECT_EQ(background.current, shown);
     EXPECT_TRUE(fs::exists(*fileOfUri(background.current.uri)));
-    EXPECT_EQ(filesIn(data / "backgrounds").size(), before.size()) << "nothing is left beside it";
+    EXPECT_EQ(test::filesIn(data / "backgrounds").size(), before.size()) << "nothing is left beside it";
 
     // Once the setting takes, the earlier install goes.
     background.refusal.reset();
     ASSERT_TRUE(install(90, { 2026, 12, 21 }, background));
-    EXPECT_NE(filesIn(folder), before);
-    EXPECT_EQ(filesIn(data / "backgrounds").size(), before.size());
+    EXPECT_NE(test::filesIn(folder), before);
+    EXPECT_EQ(test::filesIn(data / "backgrounds").size(), before.size());
     EXPECT_EQ(fileOfUri(background.current.uri)->parent_path(), folder);
     EXPECT_TRUE(fs::exists(*fileOfUri(background.current.uri)));
 }

@@ -5,6 +5,7 @@
 #include "engine/desktop/WallpaperSource.h"
 #include "platform/DesktopBackground.h"
 #include "platform/LocationProvider.h"
+#include "support/TestImageFiles.h"
 
 #include <gnome-bg/gnome-bg-slide-show.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -14,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +48,15 @@ inline desktop::SolarSchedule solsticeProject(Location madeAt)
         schedule.frames.push_back({ schedule.frames.size(),
             sunAt(clockDate(2026, 6, 21, hour, minute, 0), madeAt.latitude, madeAt.longitude) });
     return schedule;
+}
+
+// Every file in `folder` and below, by its path inside it, with its bytes.
+inline std::map<std::string, std::string> filesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).string()] = readBytes(entry);
+    return files;
 }
 
 // A desktop setting held in memory: records what it was asked to set, keeps GNOME's keys as

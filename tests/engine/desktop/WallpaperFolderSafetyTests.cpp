@@ -77,15 +77,6 @@ TEST(WallpaperFolderSafety, InstallsIntoAUsersFolderReplaceOnlyTheirOwnFolderAnd
     EXPECT_TRUE(fs::exists(plasma.value().written.back()));
 }
 
-// Every file on `folder` and below, by its path inside it, with its bytes.
-std::map<std::string, std::string> filesIn(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).string()] = test::readBytes(entry);
-    return files;
-}
-
 TEST(WallpaperFolderSafety, AReinstallOnADiskThatFillsLeavesTheEarlierOneWholeAndSetAndNoPartOfItself)
 {
     testing::SmallDisk disk(2 * 1024 * 1024);
@@ -94,7 +85,7 @@ TEST(WallpaperFolderSafety, AReinstallOnADiskThatFillsLeavesTheEarlierOneWholeAn
     const RunningDesktop gnome { DesktopFamily::gnome, "GNOME" };
     test::RecordingBackground background;
     ASSERT_TRUE(installDesktopWallpaper(timedSource("Day", 40), {}, data, gnome, background));
-    const auto before = filesIn(disk.path());
+    const auto before = test::filesIn(disk.path());
     const GnomePictures shown = background.current;
 
     // Frames of noise about a megabyte each as PNG: the first fits, a later one fills the disk.
@@ -111,7 +102,7 @@ TEST(WallpaperFolderSafety, AReinstallOnADiskThatFillsLeavesTheEarlierOneWholeAn
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().text.find("No space left on device"), std::string::npos) << failed.error().text;
     EXPECT_GE(written, 1u) << "the disk filled before the first frame";
-    EXPECT_EQ(filesIn(disk.path()), before);
+    EXPECT_EQ(test::filesIn(disk.path()), before);
     EXPECT_EQ(background.current, shown);
     EXPECT_EQ(background.gnomeCalls.size(), 1u);
     EXPECT_TRUE(fs::exists(*fileOfUri(background.current.uri)));
