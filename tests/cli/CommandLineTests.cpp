@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Main.h"
 
+#include "support/DynamicHeicFiles.h"
 #include "support/TestImageFiles.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,20 @@ TEST_F(CommandLineExportTest, DesktopWritesGnomesSlideshowAndPlasmasPackageFromA
     EXPECT_TRUE(fs::exists(plasma / "Seaside" / "metadata.json"));
     EXPECT_TRUE(fs::exists(plasma / "Seaside" / "contents" / "images" / "160x90.png"));
     EXPECT_TRUE(fs::exists(plasma / "Seaside" / "contents" / "images_dark" / "160x90.png"));
+}
+
+TEST_F(CommandLineExportTest, DesktopFromAHeicWhoseMetadataIsTooLargeEndsInAMessage)
+{
+    // Small on disk, but its metadata would inflate past anything a wallpaper holds.
+    const fs::path huge = scratch.path / "huge.heic";
+    ASSERT_TRUE(test::writeInflatingHeic(huge, 1, std::size_t { 96 } << 20));
+    const fs::path gnome = scratch.path / "D";
+    const auto outcome = runCli({ "desktop", huge.string(), "--gnome", gnome.string() });
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("tidelumine-cli: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find("huge.heic"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("metadata items are larger than a wallpaper's"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(gnome / "huge"));
 }
 
 } // namespace

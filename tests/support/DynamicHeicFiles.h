@@ -83,4 +83,26 @@ inline bool writeDynamicHeic(
     return heif_context_write_to_file(context.get(), path.c_str()).code == heif_error_Ok;
 }
 
+// One image carrying `count` XMP items of `size` spaces each, stored deflated: a few hundred
+// kilobytes on disk that libheif would inflate to count * size bytes on opening the file.
+inline bool writeInflatingHeic(const std::filesystem::path& path, int count, std::size_t size)
+{
+    const heif::Context context(heif_context_alloc());
+    const heif::Encoder encoder = hevcEncoder(context);
+    const heif::Image image = heifImageOf(cv::Mat(32, 32, CV_8UC3, cv::Scalar(40, 90, 160)));
+    heif_image_handle* raw = nullptr;
+    if (!encoder
+        || heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &raw).code != heif_error_Ok)
+        return false;
+    const heif::ImageHandle handle(raw);
+    const std::string spaces(size, ' ');
+    for (int i = 0; i < count; ++i)
+        if (heif_context_add_XMP_metadata2(
+                context.get(), raw, spaces.data(), static_cast<int>(spaces.size()), heif_metadata_compression_deflate)
+                .code
+            != heif_error_Ok)
+            return false;
+    return heif_context_write_to_file(context.get(), path.c_str()).code == heif_error_Ok;
+}
+
 } // namespace tl::test
