@@ -13,9 +13,10 @@
 
 namespace tl {
 
-ProjectIO::ProjectIO(Dialogs& dialogs, MainThreadScheduler& scheduler)
+ProjectIO::ProjectIO(Dialogs& dialogs, MainThreadScheduler& scheduler, const ReplacementCalls& fileSystem)
     : dialogs_(dialogs)
     , scheduler_(scheduler)
+    , fileSystem_(fileSystem)
 {
 }
 
@@ -79,7 +80,7 @@ void ProjectIO::startNextSave()
                 = std::jthread([&scheduler = scheduler_, alive = lifetime_.token(), this, shared, outcome = written_] {
                       *outcome = [&]() -> PackageWriteOutcome {
                           try {
-                              return writePackage(*shared);
+                              return writePackage(*shared, FolderReplacing::onlyPackages, fileSystem_);
                           } catch (...) {
                               return { 0, PackageError { currentExceptionText() } };
                           }
@@ -166,7 +167,7 @@ void ProjectIO::askAboutOtherChanges(PendingSave save)
 Result<void, PackageError> ProjectIO::loadProject(const std::filesystem::path& package, AppState& state)
 {
     const auto location = normalizedPath(package);
-    auto opened = readPackage(location);
+    auto opened = readPackage(location, fileSystem_);
     if (!opened) {
         reportFailure("load", "Load Failed", opened.error());
         return opened.error();

@@ -29,7 +29,9 @@ public:
 
     static constexpr std::chrono::milliseconds panelDelay { 100 };
 
-    ProjectIO(Dialogs& dialogs, MainThreadScheduler& scheduler);
+    // `fileSystem` must outlive this object.
+    ProjectIO(Dialogs& dialogs, MainThreadScheduler& scheduler,
+        const ReplacementCalls& fileSystem = systemReplacementCalls());
     // Waits for the write under way; a package it wrote whole still goes first among the recent
     // projects, so quitting during a save loses nothing of it.
     ~ProjectIO();
@@ -95,6 +97,7 @@ private:
 
     Dialogs& dialogs_;
     MainThreadScheduler& scheduler_;
+    const ReplacementCalls& fileSystem_;
     std::shared_ptr<PackageOpenLock> openPackage_;
     // While writing, the front save is on the worker; the others wait for it.
     std::deque<PendingSave> saves_;

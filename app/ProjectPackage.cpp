@@ -173,9 +173,9 @@ bool placeFrames(std::vector<WallpaperImage>& frames, const PackageContents& con
     return allPlaced;
 }
 
-Result<OpenedPackage, PackageError> readPackage(const fs::path& package)
+Result<OpenedPackage, PackageError> readPackage(const fs::path& package, const ReplacementCalls& fileSystem)
 {
-    recoverInterruptedReplacements(package.parent_path());
+    recoverInterruptedReplacements(package.parent_path(), fileSystem);
     auto text = readRecordText(package / projectRecordName);
     if (!text) return text.error();
     auto decoded = decodeProjectFile(text.value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/ReplacementCalls.h"
 #include "model/Project.h"
 #include "platform/Result.h"
 #include "platform/Uuid.h"
@@ -87,8 +88,9 @@ enum class FolderReplacing { onlyPackages, anyFolder };
 // allows, never a package another window has open, and makes no folder but the package. A failure removes the files
 // and folders the write created. A replacement a killed writer left halfway in the target's folder is completed first.
 // Blocking; safe on any thread.
-PackageWriteOutcome writePackage(
-    const PackageContents& contents, FolderReplacing replacing = FolderReplacing::onlyPackages);
+PackageWriteOutcome writePackage(const PackageContents& contents,
+    FolderReplacing replacing = FolderReplacing::onlyPackages,
+    const ReplacementCalls& fileSystem = systemReplacementCalls());
 
 // Points the first `count` frames of `contents` that are still in the store, with the file
 // they were copied from, at their files in the package. False when a frame was given another
@@ -109,6 +111,7 @@ struct OpenedPackage {
 // names a file outside "images" gets that frame listed as missing. Decodes no picture:
 // previews come from the thumbnail caches, off the main thread. A replacement a killed writer left
 // halfway in the package's folder is completed first, so the package is whole at its name again.
-Result<OpenedPackage, PackageError> readPackage(const std::filesystem::path& package);
+Result<OpenedPackage, PackageError> readPackage(
+    const std::filesystem::path& package, const ReplacementCalls& fileSystem = systemReplacementCalls());
 
 } // namespace tl

@@ -26,7 +26,6 @@ namespace {
 
 using package_detail::fileError;
 using package_detail::openElsewhere;
-using package_detail::replacementCalls;
 using package_detail::savingElsewhere;
 
 constexpr std::string_view leftoverPrefix = ".tidelumine-";
@@ -70,11 +69,6 @@ bool isThere(const fs::path& path)
 bool cannotRenameThisWay(int error)
 {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;
-}
-
-int renamed(const fs::path& from, const fs::path& to, unsigned flags = 0)
-{
-    return replacementCalls().rename(from, to, flags);
 }
 
 // ".tidelumine-" UUID `mark`: a name only this program gives.
@@ -131,12 +125,7 @@ std::string recordHashOf(const fs::path& package)
     return record ? hashOf(record.value()) : std::string();
 }
 
-std::error_code synced(const fs::path& path)
-{
-    return replacementCalls().sync(path);
-}
-
-std::error_code writeJournal(const Journal& journal)
+std::error_code writeJournal(const Journal& journal, const ReplacementCalls& fileSystem)
 {
     std::string text(journalFormat);
     for (const auto* path : { &journal.target, &journal.build, &journal.aside })
@@ -145,7 +134,7 @@ std::error_code writeJournal(const Journal& journal)
     text += checksumOf(text);
     if (const auto error = replaceFileWithBytes(journal.file, text)) return error;
     // The journal must be on disk before the renames it explains.
-    return synced(journal.file.parent_path());
+    return fileSystem.sync(journal.file.parent_path());
 }
 
 std::optional<std::vector<std::string>> journalNames(const fs::path& file)
@@ -242,17 +231,17 @@ bool holdsWhatWasJournaled(const Journal& journal)
 
 // The target holds a whole package again: the old one goes, first renamed to a build's name so
 // that a kill while it is removed leaves what the sweep of stale builds clears, not a package.
-void finish(const Journal& journal)
+void finish(const Journal& journal, const ReplacementCalls& fileSystem)
 {
     const fs::path doomed = temporaryPathBeside(journal.target);
     const bool asideThere = isThere(journal.aside);
-    if (asideThere && renamed(journal.aside, doomed) != 0) return;
+    if (asideThere && fileSystem.rename(journal.aside, doomed, 0) != 0) return;
     removeFileQuietly(journal.file);
-    static_cast<void>(synced(journal.file.parent_path()));
+    static_cast<void>(fileSystem.sync(journal.file.parent_path()));
     if (asideThere) removeTreeQuietly(doomed);
 }
 
-void recover(const Journal& journal)
+void recover(const Journal& journal, const ReplacementCalls& fileSystem)
 {
     if (!namesOnlyPackages(journal)) {
         logLeftAlone(journal.file);
@@ -283,16 +272,17 @@ void recover(const Journal& journal)
         if (isThere(journal.target)) {
             const ExclusiveFileLock old(journal.target / packageLockName);
             // Never onto an aside that is there: it may be the only copy of the old package.
-            if (!old.held() || isThere(journal.aside) || renamed(journal.target, journal.aside) != 0) return;
+            if (!old.held() || isThere(journal.aside) || fileSystem.rename(journal.target, journal.aside, 0) != 0)
+                return;
         }
-        if (renamed(journal.build, journal.target) != 0) {
-            renamed(journal.aside, journal.target);
+        if (fileSystem.rename(journal.build, journal.target, 0) != 0) {
+            fileSystem.rename(journal.aside, journal.target, 0);
             return;
         }
-    } else if (!isThere(journal.target) && renamed(journal.aside, journal.target) != 0) {
+    } else if (!isThere(journal.target) && fileSystem.rename(journal.aside, journal.target, 0) != 0) {
         return;
     }
-    finish(journal);
+    finish(journal, fileSystem);
 }
 
 // What earlier versions left beside a package they replaced: an aside holding at most its lock.
@@ -306,65 +296,60 @@ bool isEmptiedAside(const fs::directory_entry& entry)
     return !error;
 }
 
-BuildMove replaceWithoutSwap(const fs::path& work, const fs::path& package, std::optional<ExclusiveFileLock>& oldLock)
+BuildMove replaceWithoutSwap(const fs::path& work, const fs::path& package, std::optional<ExclusiveFileLock>& oldLock,
+    const ReplacementCalls& fileSystem)
 {
     const Journal journal { leftoverBeside(package, journalMark), package, work, leftoverBeside(package, asideMark),
         recordHashOf(package), recordHashOf(work) };
-    if (const auto error = writeJournal(journal)) {
+    if (const auto error = writeJournal(journal, fileSystem)) {
         removeFileQuietly(journal.file);
         return { fileError(package, error) };
     }
-    if (const int error = renamed(package, journal.aside)) {
+    if (const int error = fileSystem.rename(package, journal.aside, 0)) {
         removeFileQuietly(journal.file);
         return { fileError(package, errorNumber(error)) };
     }
-    if (const auto& between = replacementCalls().betweenRenames) between();
-    if (const int error = renamed(work, package)) {
+    if (fileSystem.betweenRenames) fileSystem.betweenRenames();
+    if (const int error = fileSystem.rename(work, package, 0)) {
         // Put back; when even that fails, the old package stays aside and the build beside it,
         // both named by the journal, for the next save or open there to settle.
-        if (renamed(journal.aside, package) != 0) return { fileError(package, errorNumber(error)), true };
+        if (fileSystem.rename(journal.aside, package, 0) != 0) return { fileError(package, errorNumber(error)), true };
         removeFileQuietly(journal.file);
         return { fileError(package, errorNumber(error)) };
     }
-    static_cast<void>(synced(package.parent_path()));
+    static_cast<void>(fileSystem.sync(package.parent_path()));
     oldLock.reset();
-    finish(journal);
+    finish(journal, fileSystem);
     return {};
 }
 
 // Replaces `package`, whose write lock `oldLock` holds, by the build `work`; after a swap the old
 // package is at `work`, for the caller to remove.
-BuildMove replaceHeld(
-    const fs::path& work, const fs::path& package, std::optional<ExclusiveFileLock>& oldLock, bool& swapped)
+BuildMove replaceHeld(const fs::path& work, const fs::path& package, std::optional<ExclusiveFileLock>& oldLock,
+    bool& swapped, const ReplacementCalls& fileSystem)
 {
     // A swap is one step: a kill leaves either package at the target's name.
-    const int error = renamed(work, package, RENAME_EXCHANGE);
+    const int error = fileSystem.rename(work, package, RENAME_EXCHANGE);
     if (error == 0) {
         swapped = true;
         return {};
     }
     if (!cannotRenameThisWay(error)) return { fileError(package, errorNumber(error)) };
-    return replaceWithoutSwap(work, package, oldLock);
+    return replaceWithoutSwap(work, package, oldLock, fileSystem);
 }
 
 } // namespace
 
-namespace package_detail {
-
-ReplacementCalls& replacementCalls()
+int renameWithFlags(const fs::path& from, const fs::path& to, unsigned flags)
 {
-    static ReplacementCalls calls {
-        .rename =
-            [](const fs::path& from, const fs::path& to, unsigned flags) {
-                return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : errno;
-            },
-        .betweenRenames = {},
-        .sync = [](const fs::path& path) { return syncFile(path); },
-    };
-    return calls;
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : errno;
 }
 
-} // namespace package_detail
+const ReplacementCalls& systemReplacementCalls()
+{
+    static const ReplacementCalls calls;
+    return calls;
+}
 
 bool isPackageFolder(const fs::path& folder)
 {
@@ -373,13 +358,14 @@ bool isPackageFolder(const fs::path& folder)
         && fs::is_regular_file(fs::symlink_status(folder / projectRecordName, error));
 }
 
-BuildMove moveBuildIntoPlace(const fs::path& work, const fs::path& package, PackageOpenLock* ownHold)
+BuildMove moveBuildIntoPlace(
+    const fs::path& work, const fs::path& package, const ReplacementCalls& fileSystem, PackageOpenLock* ownHold)
 {
-    int error = renamed(work, package, RENAME_NOREPLACE);
+    int error = fileSystem.rename(work, package, RENAME_NOREPLACE);
     if (error == 0) return {};
     if (cannotRenameThisWay(error)) {
         if (!isThere(package)) {
-            error = renamed(work, package);
+            error = fileSystem.rename(work, package, 0);
             if (error == 0) return {};
             return { fileError(package, errorNumber(error)) };
         }
@@ -397,9 +383,9 @@ BuildMove moveBuildIntoPlace(const fs::path& work, const fs::path& package, Pack
         std::optional<PackageOpenLock> fresh;
         PackageOpenLock& hold = ownHold ? *ownHold : fresh.emplace(package);
         if (!hold.held()) {
-            moved = replaceHeld(work, package, oldLock, swapped);
+            moved = replaceHeld(work, package, oldLock, swapped, fileSystem);
         } else {
-            hold.whileAlone([&] { moved = replaceHeld(work, package, oldLock, swapped); });
+            hold.whileAlone([&] { moved = replaceHeld(work, package, oldLock, swapped, fileSystem); });
         }
     }
     // Released first: a file system that keeps removed open files (FUSE) could not empty the folder.
@@ -408,11 +394,11 @@ BuildMove moveBuildIntoPlace(const fs::path& work, const fs::path& package, Pack
     return moved;
 }
 
-void recoverInterruptedReplacements(const fs::path& folder)
+void recoverInterruptedReplacements(const fs::path& folder, const ReplacementCalls& fileSystem)
 {
     const auto found = journalsIn(folder);
     for (const auto& journal : found.ours)
-        recover(journal);
+        recover(journal, fileSystem);
     for (const auto& foreign : found.foreign)
         logLeftAlone(foreign);
 }

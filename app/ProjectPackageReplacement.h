@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/ProjectPackage.h"
+#include "app/ReplacementCalls.h"
 #include "platform/Result.h"
 
 #include <filesystem>
-#include <functional>
-#include <system_error>
 
 namespace tl {
 
@@ -24,8 +23,8 @@ struct BuildMove {
 // renames leaves what `recoverInterruptedReplacements` completes. Nothing is left beside a
 // package that was replaced. A package another window has open is left as it is; `ownHold` is this
 // instance's hold on `package`, when it has it open.
-BuildMove moveBuildIntoPlace(
-    const std::filesystem::path& work, const std::filesystem::path& package, PackageOpenLock* ownHold = nullptr);
+BuildMove moveBuildIntoPlace(const std::filesystem::path& work, const std::filesystem::path& package,
+    const ReplacementCalls& fileSystem, PackageOpenLock* ownHold = nullptr);
 
 // A real folder (no link) holding a record: a package, or a build of one.
 bool isPackageFolder(const std::filesystem::path& folder);
@@ -35,23 +34,10 @@ bool isPackageFolder(const std::filesystem::path& folder);
 // whole package is removed otherwise, and a replacement still being written is left alone. Only
 // journals this program wrote, naming packages, builds and asides of its own, are acted on;
 // others are logged and left as they are.
-void recoverInterruptedReplacements(const std::filesystem::path& folder);
+void recoverInterruptedReplacements(const std::filesystem::path& folder, const ReplacementCalls& fileSystem);
 
 // Removes the package builds a killed Save As left in `folder` (our temporaries' names, untouched
 // for a while, not locked by a build still running and not awaiting recovery), and the empty
 // folders earlier versions left beside a package they replaced.
 void removeStalePackageBuilds(const std::filesystem::path& folder);
-
-namespace package_detail {
-
-// The calls a replacement makes: tests play a file system without a swap (renameat2 failing with
-// EINVAL), failing renames or flushes, and a writer killed between its two renames.
-struct ReplacementCalls {
-    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to, unsigned flags)> rename;
-    std::function<void()> betweenRenames;
-    std::function<std::error_code(const std::filesystem::path&)> sync;
-};
-ReplacementCalls& replacementCalls();
-
-} // namespace package_detail
 } // namespace tl

@@ -142,7 +142,8 @@ Result<void, PackageError> writeInPlace(const PackageContents& contents)
 
 // Any other target: the whole package is built beside it under a temporary name and renamed into
 // place last, so a Save As stopped anywhere leaves the old state or the whole new package.
-Result<void, PackageError> writeBeside(const PackageContents& contents, FolderReplacing replacing)
+Result<void, PackageError> writeBeside(
+    const PackageContents& contents, FolderReplacing replacing, const ReplacementCalls& fileSystem)
 {
     const fs::path& package = contents.package;
     std::error_code error;
@@ -183,7 +184,7 @@ Result<void, PackageError> writeBeside(const PackageContents& contents, FolderRe
     if (const auto synced = syncFile(images)) return fileError(shownImages, synced);
     if (const auto synced = syncFile(work)) return fileError(package, synced);
 
-    auto moved = moveBuildIntoPlace(work, package, contents.openLock.get());
+    auto moved = moveBuildIntoPlace(work, package, fileSystem, contents.openLock.get());
     build.finished = moved.result.ok() || moved.buildAwaitsRecovery;
     if (!moved.result) return moved.result;
     static_cast<void>(syncFile(package.parent_path()));
@@ -192,10 +193,11 @@ Result<void, PackageError> writeBeside(const PackageContents& contents, FolderRe
 
 } // namespace
 
-PackageWriteOutcome writePackage(const PackageContents& contents, FolderReplacing replacing)
+PackageWriteOutcome writePackage(
+    const PackageContents& contents, FolderReplacing replacing, const ReplacementCalls& fileSystem)
 {
-    recoverInterruptedReplacements(contents.package.parent_path());
-    auto written = contents.inPlace ? writeInPlace(contents) : writeBeside(contents, replacing);
+    recoverInterruptedReplacements(contents.package.parent_path(), fileSystem);
+    auto written = contents.inPlace ? writeInPlace(contents) : writeBeside(contents, replacing, fileSystem);
     if (!written) return { .placedFrames = 0, .result = std::move(written) };
     return { .placedFrames = contents.frames.size(), .result = {} };
 }

@@ -278,7 +278,7 @@ TEST_F(PackageWriteSafetyTest, TwoInstancesSavingOnePackageTakeTurnsInsteadOfRac
 
 TEST_F(PackageWriteSafetyTest, AReplaceWithoutASwapLeavesNothingBesideAndAKilledOneIsCompletedByTheNextSaveOrOpen)
 {
-    const SwaplessFileSystem swapless;
+    const SwaplessFileSystem swapless(fileSystem);
     const auto parent = folder("Saves");
     fs::create_directory(parent);
     const auto package = parent / "Dawn.vorrind";
@@ -297,7 +297,7 @@ TEST_F(PackageWriteSafetyTest, AReplaceWithoutASwapLeavesNothingBesideAndAKilled
     const auto killedReplacingWith = [&](const std::string& frame) {
         const pid_t child = ::fork();
         if (child == 0) {
-            const SwaplessFileSystem killed(true);
+            const SwaplessFileSystem killed(fileSystem, true);
             replaceWith(frame);
             ::_exit(1);
         }
@@ -308,7 +308,7 @@ TEST_F(PackageWriteSafetyTest, AReplaceWithoutASwapLeavesNothingBesideAndAKilled
             fs::last_write_time(parent / name, longAgo);
     };
     const auto opensWhole = [&](const std::vector<std::string>& frames) {
-        const auto opened = readPackage(package);
+        const auto opened = readPackage(package, fileSystem);
         ASSERT_TRUE(opened.ok()) << opened.error().description;
         EXPECT_TRUE(opened.value().missingFileNames.empty());
         EXPECT_EQ(entriesOf(package / "images"), frames);

@@ -57,7 +57,7 @@ protected:
     // save fails and leaves the old package aside, the new build and their journal.
     void failToReplace(const std::string& newFrame)
     {
-        SwaplessFileSystem failing;
+        SwaplessFileSystem failing(fileSystem);
         failing.failRenamesOnto(package);
         state.currentProjectPath = std::nullopt;
         state.images.set({});
@@ -239,9 +239,7 @@ TEST_F(ReplacementJournalTest, RecoveryNeverRenamesThePackageOntoAnAsideThatIsTh
     const auto aside = parent / leftoversIn(parent, ".replaced").at(0);
     fs::rename(aside, package);
     std::vector<fs::path> renamedOnto;
-    auto& calls = package_detail::replacementCalls();
-    const auto saved = calls;
-    calls.rename = [&, rename = calls.rename](const fs::path& from, const fs::path& to, unsigned flags) {
+    fileSystem.rename = [&, rename = fileSystem.rename](const fs::path& from, const fs::path& to, unsigned flags) {
         renamedOnto.push_back(to);
         return rename(from, to, flags);
     };
@@ -257,14 +255,13 @@ TEST_F(ReplacementJournalTest, RecoveryNeverRenamesThePackageOntoAnAsideThatIsTh
         const auto left = entriesOf(parent);
         renamedOnto.clear();
 
-        EXPECT_TRUE(readPackage(package).ok());
+        EXPECT_TRUE(readPackage(package, fileSystem).ok());
         EXPECT_EQ(entriesOf(parent), left);
         EXPECT_EQ(std::ranges::count(renamedOnto, aside), 0);
         EXPECT_EQ(readText(aside / "project.json"), asideRecord);
         EXPECT_THAT(readText(package / "project.json"), ::testing::HasSubstr("old.png"));
         fs::remove_all(aside);
     }
-    calls = saved;
     EXPECT_TRUE(logs.anyStartsWith("Left alone a replacement journal whose packages are no longer"));
 }
 
@@ -275,16 +272,15 @@ TEST_F(ReplacementJournalTest, TheJournalIsFlushedBeforeTheFirstRenameOrNothingM
     ASSERT_TRUE(saveProject(package));
     const auto record = readText(package / "project.json");
 
-    const SwaplessFileSystem swapless;
-    auto& calls = package_detail::replacementCalls();
+    const SwaplessFileSystem swapless(fileSystem);
     std::vector<std::string> steps;
-    const auto rename = calls.rename;
-    calls.rename = [&](const fs::path& from, const fs::path& to, unsigned flags) {
+    const auto rename = fileSystem.rename;
+    fileSystem.rename = [&](const fs::path& from, const fs::path& to, unsigned flags) {
         if (flags == 0) steps.push_back("rename " + to.filename().string());
         return rename(from, to, flags);
     };
     bool flushFails = true;
-    calls.sync = [&](const fs::path& path) {
+    fileSystem.sync = [&](const fs::path& path) {
         const bool journalThere = !leftoversIn(parent, ".replacing").empty();
         if (path == parent && journalThere) steps.push_back("flush with journal");
         return flushFails ? std::make_error_code(std::errc::io_error) : syncFile(path);

@@ -22,33 +22,34 @@ inline std::vector<std::string> entriesOf(const std::filesystem::path& folder)
     return names;
 }
 
-// A file system without a swap (exFAT, many USB disks: renameat2 with any flag fails with EINVAL)
-// for as long as it lives; `killBetweenRenames` ends the process after the old package went aside.
+// `calls` play a file system without a swap (exFAT, many USB disks: renameat2 with any flag fails
+// with EINVAL) for as long as this lives; `killBetweenRenames` ends the process after the old
+// package went aside.
 class SwaplessFileSystem {
 public:
-    explicit SwaplessFileSystem(bool killBetweenRenames = false)
-        : saved_(package_detail::replacementCalls())
+    explicit SwaplessFileSystem(ReplacementCalls& calls, bool killBetweenRenames = false)
+        : calls_(calls)
+        , saved_(calls)
     {
-        auto& calls = package_detail::replacementCalls();
         calls.rename = [plain = saved_.rename](const std::filesystem::path& from, const std::filesystem::path& to,
                            unsigned flags) { return flags != 0 ? EINVAL : plain(from, to, 0); };
         if (killBetweenRenames) calls.betweenRenames = [] { ::_exit(0); };
     }
-    ~SwaplessFileSystem() { package_detail::replacementCalls() = saved_; }
+    ~SwaplessFileSystem() { calls_ = saved_; }
     SwaplessFileSystem(const SwaplessFileSystem&) = delete;
     SwaplessFileSystem& operator=(const SwaplessFileSystem&) = delete;
 
     // Every plain rename onto `target` fails with an input/output error from now on.
     void failRenamesOnto(const std::filesystem::path& target)
     {
-        auto& calls = package_detail::replacementCalls();
-        calls.rename
-            = [plain = calls.rename, target](const std::filesystem::path& from, const std::filesystem::path& to,
+        calls_.rename
+            = [plain = calls_.rename, target](const std::filesystem::path& from, const std::filesystem::path& to,
                   unsigned flags) { return flags == 0 && to == target ? EIO : plain(from, to, flags); };
     }
 
 private:
-    package_detail::ReplacementCalls saved_;
+    ReplacementCalls& calls_;
+    ReplacementCalls saved_;
 };
 
 } // namespace tl::testing

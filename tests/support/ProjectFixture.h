@@ -113,7 +113,9 @@ protected:
     ScriptedDialogs dialogs;
     ManualScheduler scheduler;
     AppUIState ui { defaults };
-    ProjectIO projectIO { dialogs, scheduler };
+    // This fixture's file system for package replacements, this machine's unless a test changes it.
+    ReplacementCalls fileSystem;
+    ProjectIO projectIO { dialogs, scheduler, fileSystem };
 };
 
 } // namespace tl::testing
