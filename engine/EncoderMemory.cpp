@@ -116,9 +116,10 @@ void FrameMemory::release(const MemoryNeed& need)
     changed_.notify_all();
 }
 
-Result<FrameMemory::Reservation, EngineError> admitFrame(MemoryNeed need, std::string refusal, std::stop_token stop)
+Result<FrameMemory::Reservation, EngineError> admitFrame(
+    FrameMemory& pool, MemoryNeed need, std::string refusal, std::stop_token stop)
 {
-    auto held = FrameMemory::shared().reserve(need, std::move(stop));
+    auto held = pool.reserve(need, std::move(stop));
     if (held) return std::move(held).value();
     if (held.error() == FrameMemory::Refusal::cancelled) return EngineError(Cancelled {});
     return EngineError(HeicGeneratorError::processingFailed(std::move(refusal)));

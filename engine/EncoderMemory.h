@@ -71,7 +71,7 @@ public:
     // Waits while running frames leave too little; a stop request ends the wait.
     Result<Reservation, Refusal> reserve(MemoryNeed need, std::stop_token stop = {});
 
-    // The pool every export of this process shares.
+    // The pool every export of this process shares, for the outermost callers to hand on.
     static FrameMemory& shared();
 
 private:
@@ -90,8 +90,9 @@ private:
     std::uint64_t releases_ = 0;
 };
 
-// Waits in the shared pool for a frame's memory; a stop request gives Cancelled, a need that never
-// fits processingFailed with `refusal`.
-Result<FrameMemory::Reservation, EngineError> admitFrame(MemoryNeed need, std::string refusal, std::stop_token stop);
+// Waits in `pool` for a frame's memory; a stop request gives Cancelled, a need that never fits
+// processingFailed with `refusal`.
+Result<FrameMemory::Reservation, EngineError> admitFrame(
+    FrameMemory& pool, MemoryNeed need, std::string refusal, std::stop_token stop);
 
 } // namespace tl

@@ -43,17 +43,6 @@ MemoryNeed codingNeed(const ImageExtent& extent, int threads)
     return encoderMemoryNeed(static_cast<int>(extent.width), static_cast<int>(extent.height), threads);
 }
 
-// Waits for the memory to decode and code frames of `largest` size, as their headers give it,
-// before any of it is taken: a frame that cannot fit fails here instead of being killed halfway.
-Result<FrameMemory::Reservation, EngineError> admitFrames(
-    MemoryNeed need, const ImageExtent& largest, std::stop_token stop)
-{
-    return admitFrame(need,
-        "not enough memory to encode a frame of " + std::to_string(largest.width) + " x "
-            + std::to_string(largest.height) + " pixels",
-        std::move(stop));
-}
-
 // A frame coded and waiting to be placed in the wallpaper: in memory, or in the coded-frame file.
 using CodedFrame = std::variant<HevcCodedImage, CodedFrameFile::Stored>;
 
@@ -89,14 +78,26 @@ private:
 class Run {
 public:
     Run(std::size_t imageCount, const std::optional<HeicPreprocessConfig>& config, const ExportProgress& progress,
-        std::stop_token stop)
+        std::stop_token stop, FrameMemory& memory)
         : n_(static_cast<int>(imageCount))
         , unit_(config ? UpscaleProgress::unitsPerFrame : 1)
         , preparationSteps_(config ? n_ : 0)
         , config_(config)
         , progress_(progress)
         , stop_(std::move(stop))
+        , memory_(memory)
     {
+    }
+
+    // Waits for the memory to decode and code frames of `largest` size, as their headers give it,
+    // before any of it is taken: a frame that cannot fit fails here instead of being killed halfway.
+    Result<FrameMemory::Reservation, EngineError> admitFrames(
+        MemoryNeed need, const ImageExtent& largest, std::stop_token stop) const
+    {
+        return admitFrame(memory_, need,
+            "not enough memory to encode a frame of " + std::to_string(largest.width) + " x "
+                + std::to_string(largest.height) + " pixels",
+            std::move(stop));
     }
 
     // `steps` counts frame-sized steps of preparing and then coding; upscaled tiles weigh several
@@ -127,13 +128,14 @@ public:
             return prepareOptimizedFrames(images);
         }
         if (tweens == 0 && !config_->upscaler) log("[HeicGenerator] Using standard path (no tweens or upscaling)");
-        auto session = HeicPreprocessor(*config_).preprocess(
-            images,
-            [this](int current, int count, const std::string& message) {
-                preparationSteps_ = static_cast<double>(count) / UpscaleProgress::unitsPerFrame;
-                report(static_cast<double>(current) / UpscaleProgress::unitsPerFrame, message);
-            },
-            stop_);
+        auto session = HeicPreprocessor(*config_, memory_)
+                           .preprocess(
+                               images,
+                               [this](int current, int count, const std::string& message) {
+                                   preparationSteps_ = static_cast<double>(count) / UpscaleProgress::unitsPerFrame;
+                                   report(static_cast<double>(current) / UpscaleProgress::unitsPerFrame, message);
+                               },
+                               stop_);
         if (!session) return session.error();
         return std::move(session).value().frames;
     }
@@ -225,13 +227,15 @@ private:
         // Blending a tween and writing it is about one frame's own work.
         const int tweenCount = static_cast<int>(tweens.size());
         report(0, "Upscaling " + std::to_string(keys.size()) + " key frames...");
-        auto session = HeicPreprocessor(*config_).preprocess(
-            keys,
-            [&](int current, int count, const std::string& message) {
-                preparationSteps_ = static_cast<double>(count) / UpscaleProgress::unitsPerFrame + tweenCount;
-                report(static_cast<double>(current) / UpscaleProgress::unitsPerFrame, message);
-            },
-            stop_);
+        auto session = HeicPreprocessor(*config_, memory_)
+                           .preprocess(
+                               keys,
+                               [&](int current, int count, const std::string& message) {
+                                   preparationSteps_
+                                       = static_cast<double>(count) / UpscaleProgress::unitsPerFrame + tweenCount;
+                                   report(static_cast<double>(current) / UpscaleProgress::unitsPerFrame, message);
+                               },
+                               stop_);
         if (!session) return session.error();
         Frames frames = std::move(session).value().frames;
         log("[HeicGenerator] Upscaled " + std::to_string(frames.size()) + " key frames");
@@ -263,6 +267,7 @@ private:
     const std::optional<HeicPreprocessConfig>& config_;
     const ExportProgress& progress_;
     std::stop_token stop_;
+    FrameMemory& memory_;
 };
 
 Result<void, EngineError> writeSolarWallpaper(
@@ -316,7 +321,7 @@ Result<void, EngineError> writeAppearanceWallpaper(
     const ImageExtent& smaller = lightIsLarger ? darkExtent : lightExtent;
     MemoryNeed need = codingNeed(larger, threads);
     need += decodeMemoryNeed(smaller.width, smaller.height);
-    const auto memory = admitFrames(need, larger, run.stop());
+    const auto memory = run.admitFrames(need, larger, run.stop());
     if (!memory) return memory.error();
     auto light = loadFrame(lightFrame, "light");
     if (!light) return light.error();
@@ -349,6 +354,11 @@ Result<void, EngineError> writeAppearanceWallpaper(
 
 } // namespace
 
+HeicGenerator::HeicGenerator(FrameMemory& memory)
+    : memory_(memory)
+{
+}
+
 Result<void, EngineError> HeicGenerator::generate(const std::vector<WallpaperImage>& images, WallpaperMode mode,
     const fs::path& outputPath, const std::optional<HeicPreprocessConfig>& preprocessConfig,
     const ExportProgress& progress, std::stop_token stop) const
@@ -369,7 +379,7 @@ Result<void, EngineError> HeicGenerator::generateInto(const std::vector<Wallpape
     const fs::path& outputPath, const std::optional<HeicPreprocessConfig>& preprocessConfig,
     const ExportProgress& progress, std::stop_token stop) const
 {
-    const Run run(images.size(), preprocessConfig, progress, stop);
+    const Run run(images.size(), preprocessConfig, progress, stop, memory_);
     run.report(0, "Starting generation...");
     if (images.empty()) return EngineError(HeicGeneratorError::invalidConfiguration("No images provided"));
     for (std::size_t p = 0; p < images.size(); ++p) {

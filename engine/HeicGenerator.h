@@ -19,6 +19,9 @@ namespace tl {
 // the solar table (time mode) or the light/dark pair (appearance mode) to the first image.
 class HeicGenerator {
 public:
+    // Frames wait in `memory` for what decoding and coding them takes; `memory` must outlive this object.
+    explicit HeicGenerator(FrameMemory& memory = FrameMemory::shared());
+
     // Blocking; run it on a worker. Reports (current, total, message) from several threads; messages
     // begin "Preprocessed frame", "Upscaling frame", "Regenerating tweens" or "Encoded image" as frames
     // move on. A stop request is honoured between frames and stages and gives Cancelled. The file at
@@ -32,6 +35,8 @@ private:
     Result<void, EngineError> generateInto(const std::vector<WallpaperImage>& images, WallpaperMode mode,
         const std::filesystem::path& outputPath, const std::optional<HeicPreprocessConfig>& preprocessConfig,
         const ExportProgress& progress, std::stop_token stop) const;
+
+    FrameMemory& memory_;
 };
 
 } // namespace tl

@@ -42,20 +42,21 @@ std::uint64_t freshSeed()
 
 // Waits for the memory to decode `file` at full size and bring it to the canvas, as its header
 // gives the size, before any of it is taken.
-Result<FrameMemory::Reservation, EngineError> admitDecode(
-    const fs::path& file, const std::string& name, const std::optional<PixelSize>& canvas, std::stop_token stop)
+Result<FrameMemory::Reservation, EngineError> admitDecode(FrameMemory& memory, const fs::path& file,
+    const std::string& name, const std::optional<PixelSize>& canvas, std::stop_token stop)
 {
     const ImageExtent extent = readImageFileExtent(file).value_or(ImageExtent {});
     MemoryNeed need = decodeMemoryNeed(extent.width, extent.height);
     // The scaled frame and the resampler's intermediate rows beside the decoded one.
     if (canvas) need += decodeMemoryNeed(std::lround(canvas->width), std::lround(canvas->height));
-    return admitFrame(need, name + ": not enough memory", std::move(stop));
+    return admitFrame(memory, need, name + ": not enough memory", std::move(stop));
 }
 
 } // namespace
 
-HeicPreprocessor::HeicPreprocessor(HeicPreprocessConfig config)
+HeicPreprocessor::HeicPreprocessor(HeicPreprocessConfig config, FrameMemory& memory)
     : config_(std::move(config))
+    , memory_(memory)
 {
 }
 
@@ -122,7 +123,7 @@ Result<HeicFrameSource, EngineError> HeicPreprocessor::preprocessFrame(
     const fs::path finalFile = folder / (stem + ".png");
 
     tracker.frameStarted(index);
-    auto memory = admitDecode(*image.sourcePath, image.fileName, config_.targetSize, stop);
+    auto memory = admitDecode(memory_, *image.sourcePath, image.fileName, config_.targetSize, stop);
     if (!memory) return memory.error();
     std::optional<FrameMemory::Reservation> held(std::move(memory).value());
     cv::Mat pixels = decodeImageFile(*image.sourcePath);
@@ -154,7 +155,7 @@ Result<HeicFrameSource, EngineError> HeicPreprocessor::preprocessFrame(
                     return EngineError(Cancelled {});
                 }
             }
-            auto upscaledMemory = admitDecode(current, image.fileName, config_.targetSize, stop);
+            auto upscaledMemory = admitDecode(memory_, current, image.fileName, config_.targetSize, stop);
             if (!upscaledMemory) {
                 removeFileQuietly(current);
                 return upscaledMemory.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EncoderMemory.h"
 #include "engine/EngineError.h"
 #include "engine/HeicFrameSource.h"
 #include "engine/HeicPreprocessConfig.h"
@@ -23,7 +24,8 @@ class HeicPreprocessor {
 public:
     static constexpr int maxConcurrentPreprocess = 3;
 
-    explicit HeicPreprocessor(HeicPreprocessConfig config);
+    // Each frame waits in `memory` for what decoding it takes; `memory` must outlive this object.
+    explicit HeicPreprocessor(HeicPreprocessConfig config, FrameMemory& memory = FrameMemory::shared());
 
     // One frame_NNNN.png per image, returned in input order. Progress is reported through
     // UpscaleProgress, counted in its units and moving with every tile: the whole run's line while
@@ -41,6 +43,7 @@ private:
         const WallpaperImage& image, int index, UpscaleProgress& tracker, std::stop_token stop) const;
 
     HeicPreprocessConfig config_;
+    FrameMemory& memory_;
 };
 
 } // namespace tl
