@@ -44,7 +44,7 @@ public:
     // Decodes waiting for room now.
     std::size_t waitingCount() const;
 
-    // The budget every decoder of this process shares.
+    // The budget every decoder of this process shares, for the outermost callers to hand on.
     static DecodeBudget& shared();
 
 private:

@@ -124,14 +124,14 @@ cv::Size previewSize(const ImageExtent& extent, int previewLongSide)
 // The picture in its own planes, converted by us: shrunk first for a preview (`previewLongSide`
 // above 0), else band by band at full size. Empty when libheif fails or the planes are of a kind
 // only libheif converts.
-cv::Mat decodePlanar(
-    const heif_image_handle* handle, const ImageExtent& extent, double samplesPerPixel, int previewLongSide)
+cv::Mat decodePlanar(const heif_image_handle* handle, const ImageExtent& extent, double samplesPerPixel,
+    int previewLongSide, DecodeBudget& budget)
 {
     const int channels = heif_image_handle_has_alpha_channel(handle) ? 4 : 3;
     const std::uint64_t decoder = decoderBytes(handle, extent, samplesPerPixel);
     // The conversion gives the planes back band by band as it fills the picture, so the two are
     // never held whole at once.
-    const auto reservation = DecodeBudget::shared().reserve(
+    const auto reservation = budget.reserve(
         previewLongSide > 0 ? decoder : std::max(decoder, pictureBytes(extent.width, extent.height, channels)));
     const heif::DecodingOptions options(heif_decoding_options_alloc());
     heif_image* rawImage = nullptr;
@@ -162,12 +162,12 @@ void swapRedAndBlue(cv::Mat& pixels)
 
 // Through libheif's own conversion to interleaved 8-bit RGB, shrunk afterwards for a preview: for
 // the planes only libheif can convert.
-cv::Mat decodeInterleaved(
-    const heif_image_handle* handle, const ImageExtent& extent, double samplesPerPixel, int previewLongSide)
+cv::Mat decodeInterleaved(const heif_image_handle* handle, const ImageExtent& extent, double samplesPerPixel,
+    int previewLongSide, DecodeBudget& budget)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     const int channels = alpha ? 4 : 3;
-    const auto reservation = DecodeBudget::shared().reserve(
+    const auto reservation = budget.reserve(
         decoderBytes(handle, extent, samplesPerPixel) + pictureBytes(extent.width, extent.height, channels));
     const heif::DecodingOptions options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
@@ -195,7 +195,7 @@ bool isHeifFile(std::span<const std::uint8_t> file)
     return length >= 12 && heif_check_filetype(file.data(), length) != heif_filetype_no;
 }
 
-cv::Mat decodeHeif(std::span<const std::uint8_t> file, int previewLongSide)
+cv::Mat decodeHeif(std::span<const std::uint8_t> file, DecodeBudget& budget, int previewLongSide)
 {
     const heif::Context context(heif_context_alloc());
     if (heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr).code
@@ -209,9 +209,9 @@ cv::Mat decodeHeif(std::span<const std::uint8_t> file, int previewLongSide)
     if (hasManySmallTiles(file, extent)) heif_context_set_max_decoding_threads(context.get(), 0);
     const double samplesPerPixel = codedSamplesPerPixel(file);
     const bool shrink = previewLongSide > 0 && std::max(extent.width, extent.height) > previewLongSide;
-    const cv::Mat planar = decodePlanar(handle.get(), extent, samplesPerPixel, shrink ? previewLongSide : 0);
+    const cv::Mat planar = decodePlanar(handle.get(), extent, samplesPerPixel, shrink ? previewLongSide : 0, budget);
     if (!planar.empty()) return toSrgb(planar, handle.get());
-    const cv::Mat pixels = decodeInterleaved(handle.get(), extent, samplesPerPixel, previewLongSide);
+    const cv::Mat pixels = decodeInterleaved(handle.get(), extent, samplesPerPixel, previewLongSide, budget);
     return pixels.empty() ? pixels : toSrgb(pixels, handle.get());
 }
 

@@ -78,11 +78,11 @@ int jpegReducedFlag(const ContainerFacts& facts, int maxLongSide)
 
 // Formats whose readers take the file a part at a time; none for the rest, which are decoded
 // from the whole file.
-std::optional<cv::Mat> decodeInParts(const ImageSource& source, int maxLongSide)
+std::optional<cv::Mat> decodeInParts(const ImageSource& source, int maxLongSide, DecodeBudget& budget)
 {
     const auto head = source.head(8);
-    if (isTiffFile(head)) return decodeTiff(source, maxLongSide);
-    if (isBmpFile(head)) return decodeBmp(source, maxLongSide);
+    if (isTiffFile(head)) return decodeTiff(source, maxLongSide, budget);
+    if (isBmpFile(head)) return decodeBmp(source, maxLongSide, budget);
     return std::nullopt;
 }
 
@@ -98,16 +98,16 @@ double bytesPerPixel(std::span<const std::uint8_t> bytes, bool preview)
 }
 
 // Decodes what decodeInParts left to the whole-file decoders; the caller bounded the size.
-cv::Mat decodeWhole(std::span<const std::uint8_t> bytes, int maxLongSide)
+cv::Mat decodeWhole(std::span<const std::uint8_t> bytes, int maxLongSide, DecodeBudget& budget)
 {
     if (bytes.size() < 2) return {};
-    if (isHeifFile(bytes)) return decodeHeif(bytes, maxLongSide);
+    if (isHeifFile(bytes)) return decodeHeif(bytes, budget, maxLongSide);
 
     const ContainerFacts facts = readContainerFacts(bytes);
     // The header's word is checked before the decoder allocates what it claims.
     if (facts.extent && isTooLargeToDecode(*facts.extent)) return {};
     // A picture whose size no header told runs alone.
-    const auto reservation = DecodeBudget::shared().reserve(facts.extent
+    const auto reservation = budget.reserve(facts.extent
             ? pictureBytes(facts.extent->width, facts.extent->height, bytesPerPixel(bytes, maxLongSide > 0))
                 + pictureBytes(facts.extent->width, 1, 64)
             : std::numeric_limits<std::uint64_t>::max());
@@ -149,37 +149,37 @@ cv::Mat shrinkToFit(cv::Mat pixels, int maxLongSide)
     return smaller;
 }
 
-cv::Mat decode(const fs::path& path, int maxLongSide)
+cv::Mat decode(const fs::path& path, int maxLongSide, DecodeBudget& budget)
 {
     const auto source = ImageSource::openFile(path);
     if (!source) return {};
-    if (auto decoded = decodeInParts(*source, maxLongSide)) return *decoded;
+    if (auto decoded = decodeInParts(*source, maxLongSide, budget)) return *decoded;
     const auto bytes = source->whole();
-    return bytes ? decodeWhole(*bytes, maxLongSide) : cv::Mat();
+    return bytes ? decodeWhole(*bytes, maxLongSide, budget) : cv::Mat();
 }
 
-cv::Mat decode(std::span<const std::uint8_t> bytes, int maxLongSide)
+cv::Mat decode(std::span<const std::uint8_t> bytes, int maxLongSide, DecodeBudget& budget)
 {
     if (bytes.size() > kLargestImageFileBytes) return {};
-    if (auto decoded = decodeInParts(ImageSource::inMemory(bytes), maxLongSide)) return *decoded;
-    return decodeWhole(bytes, maxLongSide);
+    if (auto decoded = decodeInParts(ImageSource::inMemory(bytes), maxLongSide, budget)) return *decoded;
+    return decodeWhole(bytes, maxLongSide, budget);
 }
 
 } // namespace
 
-cv::Mat decodeImageFile(const fs::path& path)
+cv::Mat decodeImageFile(const fs::path& path, DecodeBudget& budget)
 {
-    return decode(path, 0);
+    return decode(path, 0, budget);
 }
 
-cv::Mat decodeImageBytes(std::string_view bytes)
+cv::Mat decodeImageBytes(std::string_view bytes, DecodeBudget& budget)
 {
-    return decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+    return decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0, budget);
 }
 
-cv::Mat decodePreview(const fs::path& path, int maxLongSide)
+cv::Mat decodePreview(const fs::path& path, int maxLongSide, DecodeBudget& budget)
 {
-    return shrinkToFit(decode(path, maxLongSide), maxLongSide);
+    return shrinkToFit(decode(path, maxLongSide, budget), maxLongSide);
 }
 
 std::error_code writePngFile(const cv::Mat& pixels, const fs::path& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DecodeBudget.h"
+
 #include <opencv2/core.hpp>
 
 #include <filesystem>
@@ -12,16 +14,18 @@ namespace tl {
 // BGR, or BGRA when the file has alpha. Grey and deeper pixels are widened or narrowed to that; an
 // embedded colour profile is converted (untagged pixels count as sRGB); JPEG EXIF orientation and
 // HEIF rotations are applied. Empty when the file is missing, larger than kLargestImageFileBytes, states a
-// size beyond largestImagePixels or largestImageSide in its header, or does not decode.
-cv::Mat decodeImageFile(const std::filesystem::path& path);
+// size beyond largestImagePixels or largestImageSide in its header, or does not decode. The decode
+// waits in `budget` for the memory it will hold.
+cv::Mat decodeImageFile(const std::filesystem::path& path, DecodeBudget& budget = DecodeBudget::shared());
 
 // The same for a picture already in memory (an image service's answer, a dropped picture), with
 // the same limits.
-cv::Mat decodeImageBytes(std::string_view bytes);
+cv::Mat decodeImageBytes(std::string_view bytes, DecodeBudget& budget = DecodeBudget::shared());
 
 // The same picture, made smaller when needed (never larger) so that its longer side is at most
 // maxLongSide pixels. Decodes less where the format allows (JPEG scaled decoding, HEIF thumbnails).
-cv::Mat decodePreview(const std::filesystem::path& path, int maxLongSide);
+cv::Mat decodePreview(
+    const std::filesystem::path& path, int maxLongSide, DecodeBudget& budget = DecodeBudget::shared());
 
 // Writes 8-bit BGR or BGRA pixels as PNG through a temporary file in the same folder and a rename,
 // so nobody ever sees half a file and an existing file is replaced whole. Fast compression. The

@@ -91,7 +91,7 @@ bool isBmpFile(std::span<const std::uint8_t> head)
     return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
 }
 
-std::optional<cv::Mat> decodeBmp(const ImageSource& source, int maxLongSide)
+std::optional<cv::Mat> decodeBmp(const ImageSource& source, int maxLongSide, DecodeBudget& budget)
 {
     const auto layout = readLayout(source);
     if (!layout) return cv::Mat();
@@ -107,8 +107,8 @@ std::optional<cv::Mat> decodeBmp(const ImageSource& source, int maxLongSide)
     const int width = static_cast<int>(layout->width);
     const int height = static_cast<int>(layout->height);
     const int factor = RowBandShrinker::factorFor(width, height, maxLongSide);
-    const auto reservation = DecodeBudget::shared().reserve(
-        stride + pictureBytes(width, 1, 32) + (factor == 1 ? pictureBytes(width, height, 3) : 0));
+    const auto reservation
+        = budget.reserve(stride + pictureBytes(width, 1, 32) + (factor == 1 ? pictureBytes(width, height, 3) : 0));
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(stride));
     cv::Mat whole;
     cv::Mat row(1, width, CV_8UC3);

@@ -308,14 +308,14 @@ std::optional<std::uint64_t> sampleWorkingBytes(
     return coded + decodedTile + band;
 }
 
-cv::Mat decodeBySamples(
-    TIFF* tiff, const ImageSource& source, const TiffPixelLayout& layout, int width, int height, int maxLongSide)
+cv::Mat decodeBySamples(TIFF* tiff, const ImageSource& source, const TiffPixelLayout& layout, int width, int height,
+    int maxLongSide, DecodeBudget& budget)
 {
     const auto working = sampleWorkingBytes(tiff, source, layout, width);
     if (!working) return {};
     const int channels = layout.outputChannels();
     const int factor = RowBandShrinker::factorFor(width, height, maxLongSide);
-    const auto reservation = DecodeBudget::shared().reserve(*working + resultBytes(width, height, channels, factor));
+    const auto reservation = budget.reserve(*working + resultBytes(width, height, channels, factor));
     RowSink sink(width, height, channels, factor);
     const bool read = TIFFIsTiled(tiff) ? readTiles(tiff, layout, width, height, sink)
                                         : readStrips(source, tiff, layout, width, height, sink);
@@ -345,7 +345,8 @@ int conversionBandRows(TIFF* tiff)
 }
 
 // The kinds only libtiff converts (subsampled Y'CbCr, CIE L*a*b*, log luminance and so on).
-std::optional<cv::Mat> decodeByConversion(TIFF* tiff, const ImageSource& source, int width, int height, int maxLongSide)
+std::optional<cv::Mat> decodeByConversion(
+    TIFF* tiff, const ImageSource& source, int width, int height, int maxLongSide, DecodeBudget& budget)
 {
     char message[1024] = {};
     RgbaReader reader;
@@ -362,7 +363,7 @@ std::optional<cv::Mat> decodeByConversion(TIFF* tiff, const ImageSource& source,
     const int factor = RowBandShrinker::factorFor(width, height, maxLongSide);
     const auto decodedBlock = static_cast<std::uint64_t>(
         std::max<tmsize_t>(TIFFIsTiled(tiff) ? TIFFTileSize(tiff) : TIFFStripSize(tiff), 0));
-    const auto reservation = DecodeBudget::shared().reserve(
+    const auto reservation = budget.reserve(
         largestCodedBlock(tiff, source) + decodedBlock + bandBytes + resultBytes(width, height, channels, factor));
     cv::Mat band(rows, width, CV_8UC4);
     // libtiff hands alpha over premultiplied, as the averaging wants it.
@@ -401,7 +402,7 @@ std::optional<ImageExtent> readTiffExtent(const ImageSource& source)
     return client.get() ? extentOf(client.get()) : std::nullopt;
 }
 
-std::optional<cv::Mat> decodeTiff(const ImageSource& source, int maxLongSide)
+std::optional<cv::Mat> decodeTiff(const ImageSource& source, int maxLongSide, DecodeBudget& budget)
 {
     const TiffClient client(source);
     TIFF* tiff = client.get();
@@ -413,9 +414,9 @@ std::optional<cv::Mat> decodeTiff(const ImageSource& source, int maxLongSide)
 
     std::optional<cv::Mat> decoded;
     if (const auto layout = pixelLayoutOf(tiff)) {
-        decoded = decodeBySamples(tiff, source, *layout, width, height, maxLongSide);
+        decoded = decodeBySamples(tiff, source, *layout, width, height, maxLongSide, budget);
     } else {
-        decoded = decodeByConversion(tiff, source, width, height, maxLongSide);
+        decoded = decodeByConversion(tiff, source, width, height, maxLongSide, budget);
     }
     if (!decoded || decoded->empty()) return decoded;
     return convertProfileToSrgb(*decoded, iccProfile(tiff));

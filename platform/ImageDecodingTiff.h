@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DecodeBudget.h"
 #include "platform/ImageExtent.h"
 #include "platform/ImageSource.h"
 
@@ -22,8 +23,8 @@ bool isTiffFile(std::span<const std::uint8_t> head);
 // arrive, so the picture is never held whole. Empty when the header states a picture too large to
 // decode, a tile row or converted strip beyond 256 MB, or the file does not decode; none when its
 // pixels are of a kind read only by the generic decoder (signed samples, say), its size having
-// been checked.
-std::optional<cv::Mat> decodeTiff(const ImageSource& source, int maxLongSide);
+// been checked. The decode waits in `budget` for the memory it will hold.
+std::optional<cv::Mat> decodeTiff(const ImageSource& source, int maxLongSide, DecodeBudget& budget);
 
 // The stored size from the first directory, classic or big; none when it cannot be read.
 std::optional<ImageExtent> readTiffExtent(const ImageSource& source);
