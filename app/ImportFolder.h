@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OwnedTemporaryFolder.h"
 #include "platform/Result.h"
 
 #include <filesystem>
@@ -14,23 +15,20 @@ struct ImportFolderError {
 };
 
 // A folder of this program's own in the temporary folder ($TMPDIR, else /tmp) for the frames read
-// from a dynamic HEIC until they are saved elsewhere; removed with the object. A marker inside,
-// locked for as long as the object lives, is the record that the folder is this program's and
-// that its owner still runs: the lock goes with the owner however it ends.
+// from a dynamic HEIC until they are saved elsewhere; removed with the object, and marked as this
+// program's and in use for as long as it lives (OwnedTemporaryFolder).
 class ImportFolder {
 public:
     static Result<std::unique_ptr<ImportFolder>, ImportFolderError> make();
-    ~ImportFolder();
     ImportFolder(const ImportFolder&) = delete;
     ImportFolder& operator=(const ImportFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
-    ImportFolder(std::filesystem::path path, int marker);
+    explicit ImportFolder(OwnedTemporaryFolder folder);
 
-    std::filesystem::path path_;
-    int marker_;
+    OwnedTemporaryFolder folder_;
 };
 
 // Removes the import folders of runs of this program that have ended (killed, or stopped before

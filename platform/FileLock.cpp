@@ -7,15 +7,20 @@
 
 namespace tl {
 
+bool applyFileLock(int descriptor, int operation)
+{
+    int result = 0;
+    do {
+        result = ::flock(descriptor, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& file)
 {
     const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (descriptor < 0) return;
-    int result = 0;
-    do {
-        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
+    if (applyFileLock(descriptor, LOCK_EX | LOCK_NB)) {
         descriptor_ = descriptor;
         return;
     }

@@ -4,6 +4,10 @@
 
 namespace tl {
 
+// flock(2) with `operation` on `descriptor`, asked again when a signal cuts a wait short; false, with
+// errno as flock left it, when refused.
+bool applyFileLock(int descriptor, int operation);
+
 // An advisory lock (flock) on one file, taken without waiting and held while the object lives, so
 // two processes writing the same place can tell each other apart. The file is created when missing
 // and left behind: removing it would let a third process lock a new file while the old one is held.
