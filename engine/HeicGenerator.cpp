@@ -5,6 +5,7 @@
 #include "engine/CodedFrameFile.h"
 #include "engine/CodingProgress.h"
 #include "engine/EncoderMemory.h"
+#include "engine/ExportWorkingFolder.h"
 #include "engine/FramesInFlight.h"
 #include "engine/HeicEncoder.h"
 #include "engine/TweenRegeneration.h"
@@ -53,26 +54,29 @@ std::variant<HevcCodedImage, std::error_code> placeable(CodedFrame&& frame, cons
     return spill->load(std::get<CodedFrameFile::Stored>(frame));
 }
 
-// Removes the working folder on every way out unless it is to be kept or was there before the run.
+// The working folder of an export that keeps no frames: made and marked here, held for the whole run
+// so that no sweep in another copy of the program takes it, and removed on every way out. A folder
+// that was there before the run is the caller's, used and left.
 class WorkingFolderGuard {
 public:
-    explicit WorkingFolderGuard(const std::optional<HeicPreprocessConfig>& config)
+    static Result<WorkingFolderGuard, EngineError> claim(const std::optional<HeicPreprocessConfig>& config)
     {
-        std::error_code error;
-        if (config && !config->keepPreprocessedFrames && !config->outputDirectory.empty()
-            && !fs::exists(config->outputDirectory, error))
-            folder_ = config->outputDirectory;
+        if (!config || config->keepPreprocessedFrames || config->enablesNothing() || config->outputDirectory.empty())
+            return WorkingFolderGuard();
+        auto claimed = OwnedTemporaryFolder::claim(config->outputDirectory, exportWorkingFolderKind);
+        if (claimed) return WorkingFolderGuard(std::move(claimed).value());
+        if (claimed.error() == std::errc::file_exists) return WorkingFolderGuard();
+        return EngineError(FileSystemError { config->outputDirectory.string(), claimed.error() });
     }
-    ~WorkingFolderGuard()
-    {
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove_all(folder_, ignored);
-    }
-    WorkingFolderGuard(const WorkingFolderGuard&) = delete;
-    WorkingFolderGuard& operator=(const WorkingFolderGuard&) = delete;
 
 private:
-    fs::path folder_;
+    WorkingFolderGuard() = default;
+    explicit WorkingFolderGuard(OwnedTemporaryFolder folder)
+        : folder_(std::move(folder))
+    {
+    }
+
+    std::optional<OwnedTemporaryFolder> folder_;
 };
 
 class Run {
@@ -363,8 +367,9 @@ Result<void, EngineError> HeicGenerator::generate(const std::vector<WallpaperIma
     const fs::path& outputPath, const std::optional<HeicPreprocessConfig>& preprocessConfig,
     const ExportProgress& progress, std::stop_token stop) const
 {
-    const WorkingFolderGuard workingFolder(preprocessConfig);
     try {
+        const auto workingFolder = WorkingFolderGuard::claim(preprocessConfig);
+        if (!workingFolder) return workingFolder.error();
         return generateInto(images, mode, outputPath, preprocessConfig, progress, stop);
     } catch (...) {
         // Work outside the frame jobs (sorting, metadata, the appearance pair) that could not get

@@ -1,6 +1,6 @@
 #include "shell/TidelumineApp.h"
 
-#include "engine/HeicExportOptions.h"
+#include "engine/ExportWorkingFolder.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "shell/SettingsView.h"
@@ -54,7 +54,7 @@ void TidelumineApp::start(const std::vector<std::filesystem::path>& documents)
     workingFolderSweep_ = std::jthread([] {
         std::error_code error;
         const auto temporaryFolder = std::filesystem::temp_directory_path(error);
-        if (!error) removeStalePreprocessFolders(temporaryFolder, std::chrono::hours(24));
+        if (!error) removeAbandonedFolders(temporaryFolder, exportWorkingFolderKind);
     });
 }
 

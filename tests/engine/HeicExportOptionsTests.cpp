@@ -1,12 +1,22 @@
+#include "engine/ExportWorkingFolder.h"
 #include "engine/HeicExportOptions.h"
+#include "engine/HeicGenerator.h"
 #include "platform/Uuid.h"
 #include "support/GermanLocale.h"
+#include "support/HangLimit.h"
+
+#include "ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tl {
 namespace {
@@ -182,31 +192,99 @@ TEST(PreprocessFolder, TemporaryFoldersAreFreshAndKeptFoldersNeverShareAName)
     EXPECT_TRUE(next == fs::path(kept.string() + "-2") || next.filename() != kept.filename());
 }
 
-TEST(PreprocessFolder, StartUpRemovesOnlyOurFoldersOlderThanADay)
-{
-    const fs::path temporary = fs::temp_directory_path() / ("tl-sweep-" + Uuid::random().text());
-    const auto folder = [&](const std::string& name, std::chrono::hours age) {
-        fs::create_directories(temporary / name / "frames");
-        std::ofstream(temporary / name / "frames" / "0.png") << "prepared frame";
-        fs::last_write_time(temporary / name, fs::file_time_type::clock::now() - age);
-        return temporary / name;
-    };
-    const std::string uuid = Uuid::random().text();
-    const auto stale = folder("TidelumineAIPreprocess-" + uuid, std::chrono::hours(30));
-    const auto running = folder("TidelumineAIPreprocess-" + Uuid::random().text(), std::chrono::hours(1));
-    const auto notOurs = folder("TidelumineAIPreprocess-notes", std::chrono::hours(30));
-    const auto otherProgram = folder("SomeoneElse-" + uuid, std::chrono::hours(30));
-    // A link of our name to somebody's folder is not followed.
-    const auto linkTarget = folder("linked-target", std::chrono::hours(30));
-    const auto link = temporary / ("TidelumineAIPreprocess-" + Uuid::random().text());
-    fs::create_directory_symlink(linkTarget, link);
+// An export running in another copy of the program, its working folder `folder`: a child process
+// whose export is at work once this is made, and that ends mid-run, leaving the folder as a killed
+// export would, when end() is called.
+class ExportInAnotherProcess {
+public:
+    ExportInAnotherProcess(const fs::path& folder, const fs::path& source)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            // The child keeps only its own ends: holding `release`'s write end, it would never read its end.
+            ::close(ready[0]);
+            ::close(release[1]);
+            exportUntilReleased(folder, source, ready[1], release[0]);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        pollfd answer { .fd = ready[0], .events = POLLIN, .revents = 0 };
+        char state = 'n';
+        running_ = ::poll(&answer, 1, static_cast<int>(testing::hangLimit.count())) == 1
+            && ::read(ready[0], &state, 1) == 1 && state == 'y';
+        ::close(ready[0]);
+    }
+    ~ExportInAnotherProcess() { end(); }
+    ExportInAnotherProcess(const ExportInAnotherProcess&) = delete;
+    ExportInAnotherProcess& operator=(const ExportInAnotherProcess&) = delete;
 
-    removeStalePreprocessFolders(temporary, std::chrono::hours(24));
-    EXPECT_FALSE(fs::exists(stale));
-    for (const auto& kept : { running, notOurs, otherProgram, linkTarget / "frames" / "0.png" })
-        EXPECT_TRUE(fs::exists(kept)) << kept;
-    EXPECT_TRUE(fs::is_symlink(link));
-    fs::remove_all(temporary);
+    bool running() const { return running_; }
+    void end()
+    {
+        if (child_ > 0 && !running_) ::kill(child_, SIGKILL);
+        if (release_ >= 0) ::close(std::exchange(release_, -1));
+        int status = 0;
+        if (child_ > 0) ::waitpid(std::exchange(child_, -1), &status, 0);
+    }
+
+private:
+    [[noreturn]] static void exportUntilReleased(const fs::path& folder, const fs::path& source, int ready, int release)
+    {
+        const auto upscaler = std::make_shared<test::TestUpscaler>();
+        upscaler->waitForStop = true;
+        std::thread watcher([&] {
+            while (upscaler->passes < 1)
+                std::this_thread::yield();
+            char ignored;
+            // The read returns once the parent closes `release`.
+            const bool released = ::write(ready, "y", 1) == 1 && ::read(release, &ignored, 1) == 0;
+            ::_exit(released ? 0 : 1);
+        });
+        const HeicPreprocessConfig config { .targetSize = {},
+            .upscaleStrategy = HeicUpscaleStrategy::autoScale,
+            .enableDither = false,
+            .upscaler = upscaler,
+            .outputDirectory = folder,
+            .keepPreprocessedFrames = false };
+        (void)HeicGenerator().generate(
+            { test::frameImage(source, 0) }, WallpaperMode::time, folder.parent_path() / "out.heic", config);
+        // The export ended before it was at work: it failed.
+        ::_exit(::write(ready, "n", 1) == 1 ? 2 : 3);
+    }
+
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool running_ = false;
+};
+
+// The sweep at start removes only working folders whose record proves them this program's and whose
+// export has ended; a folder of the name without that record stays however old it is, and one an
+// export in another process still holds stays for as long as it runs.
+TEST(PreprocessFolder, TheStartSweepRemovesOnlyWorkingFoldersOfEndedExportsByTheirRecord)
+{
+    const test::ScratchFolder temporary;
+    const fs::path unmarked = temporary.path / ("TidelumineAIPreprocess-" + Uuid::random().text());
+    fs::create_directories(unmarked / "frames");
+    test::writeBytes(unmarked / "frames" / "0.png", "prepared frame");
+    fs::last_write_time(unmarked, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const fs::path source = temporary.path / "dawn.png";
+    ASSERT_TRUE(cv::imwrite(source.string(), cv::Mat(16, 16, CV_8UC3, cv::Scalar(20, 90, 200))));
+    const fs::path working = temporary.path / ("TidelumineAIPreprocess-" + Uuid::random().text());
+    ExportInAnotherProcess exportRun(working, source);
+    ASSERT_TRUE(exportRun.running());
+
+    removeAbandonedFolders(temporary.path, exportWorkingFolderKind);
+    EXPECT_TRUE(fs::is_directory(working)) << "its export still runs";
+
+    exportRun.end();
+    ASSERT_TRUE(fs::is_directory(working)) << "a killed export leaves its folder";
+    removeAbandonedFolders(temporary.path, exportWorkingFolderKind);
+    EXPECT_FALSE(fs::exists(working)) << "its export ended";
+    EXPECT_EQ(test::readBytes(unmarked / "frames" / "0.png"), "prepared frame");
 }
 
 } // namespace
