@@ -9,8 +9,10 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tl {
 namespace {
@@ -95,10 +97,13 @@ int tightestOnPath(const char* mount, std::string_view group, int (*limitAt)(con
         return tightest;
     struct stat info { };
     if (group.size() <= 1 || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return tightest;
+    // Each group above is a prefix of the whole path, cut short in place.
+    const std::size_t mountLength = std::strlen(mount);
     for (std::size_t end = 1; end <= group.size(); ++end) {
         if (end < group.size() && group[end] != '/') continue;
-        std::snprintf(folder, sizeof folder, "%s%.*s", mount, static_cast<int>(end), group.data());
+        const char cut = std::exchange(folder[mountLength + end], '\0');
         tightest = tighter(tightest, limitAt(folder));
+        folder[mountLength + end] = cut;
     }
     return tightest;
 }
