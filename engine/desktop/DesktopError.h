@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace tl::desktop {
 
@@ -18,5 +20,11 @@ struct DesktopError {
 
     friend bool operator==(const DesktopError&, const DesktopError&) = default;
 };
+
+// A file or folder that could not be written, named with the system's reason.
+inline DesktopError writeFailure(const std::filesystem::path& path, const std::error_code& cause)
+{
+    return { DesktopError::Kind::fileSystem, "Could not write \"" + path.string() + "\": " + cause.message() + "." };
+}
 
 } // namespace tl::desktop

@@ -4,6 +4,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/UserFolders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 
@@ -16,14 +17,18 @@ namespace {
 // Marks a folder as one this program wrote, so a later install may replace it.
 constexpr const char* kOwnerMark = ".tidelumine-wallpaper";
 
-DesktopError folderError(const fs::path& path)
+// Swaps two folders in one step; the system's reason when it cannot.
+std::error_code exchange(const fs::path& one, const fs::path& other)
 {
-    return { DesktopError::Kind::fileSystem, "Could not write \"" + path.string() + "\"." };
+    if (::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) return {};
+    return { errno, std::generic_category() };
 }
 
-bool exchanged(const fs::path& one, const fs::path& other)
+// Swaps `folder`, which must still be an earlier wallpaper of this program, with `other`.
+std::error_code exchangeOwnFolder(const fs::path& folder, const fs::path& other)
 {
-    return ::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0;
+    if (!isOwnWallpaperFolder(folder)) return std::make_error_code(std::errc::file_exists);
+    return exchange(other, folder);
 }
 
 } // namespace
@@ -42,7 +47,8 @@ Result<StagedWallpaperFolder, DesktopError> StagedWallpaperFolder::begin(const f
     StagedWallpaperFolder staged(taken ? unusedPath(place) : place, fs::path());
     fs::create_directories(staged.m_folder.parent_path(), error);
     const fs::path staging = temporaryPathBeside(staged.m_folder);
-    if (error || !fs::create_directory(staging, error) || error) return folderError(staged.m_folder);
+    if (!error && !fs::create_directory(staging, error) && !error) error = std::make_error_code(std::errc::file_exists);
+    if (error) return writeFailure(staged.m_folder, error);
     staged.m_staging = staging;
     if (auto marked = writeTextFile(staging / kOwnerMark, ""); !marked) return marked.error();
     return staged;
@@ -76,13 +82,13 @@ Result<ReplacedWallpaperFolder, DesktopError> StagedWallpaperFolder::commit()
     std::error_code error;
     if (!fs::exists(fs::symlink_status(m_folder, error))) {
         fs::rename(m_staging, m_folder, error);
-        if (error) return folderError(m_folder);
+        if (error) return writeFailure(m_folder, error);
         m_staging.clear();
         return ReplacedWallpaperFolder();
     }
     // Only an earlier wallpaper of this program is ever here; the exchange leaves it in the staging
     // folder's place, where it is kept aside.
-    if (!isOwnWallpaperFolder(m_folder) || !exchanged(m_staging, m_folder)) return folderError(m_folder);
+    if (const auto failed = exchangeOwnFolder(m_folder, m_staging)) return writeFailure(m_folder, failed);
     return ReplacedWallpaperFolder(m_folder, std::exchange(m_staging, fs::path()));
 }
 
@@ -117,7 +123,7 @@ Result<void, DesktopError> ReplacedWallpaperFolder::putBack()
 {
     if (m_aside.empty()) return {};
     const fs::path aside = std::exchange(m_aside, fs::path());
-    if (!isOwnWallpaperFolder(m_folder) || !exchanged(aside, m_folder)) return folderError(m_folder);
+    if (const auto failed = exchangeOwnFolder(m_folder, aside)) return writeFailure(m_folder, failed);
     removeTreeQuietly(aside);
     return {};
 }

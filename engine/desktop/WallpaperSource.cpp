@@ -12,15 +12,6 @@ namespace tl::desktop {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-DesktopError fileSystemError(const fs::path& path, const std::error_code& cause)
-{
-    return { DesktopError::Kind::fileSystem, "Could not write \"" + path.string() + "\": " + cause.message() + "." };
-}
-
-} // namespace
-
 ImagePixels pixelsFromFiles(std::vector<fs::path> files)
 {
     auto shared = std::make_shared<const std::vector<fs::path>>(std::move(files));
@@ -52,14 +43,14 @@ std::string folderName(std::string_view name)
 
 Result<cv::Size, DesktopError> writeFullQualityImage(const cv::Mat& pixels, const fs::path& file)
 {
-    if (const auto error = writePngFile(pixels, file)) return fileSystemError(file, error);
+    if (const auto error = writePngFile(pixels, file)) return writeFailure(file, error);
     return pixels.size();
 }
 
 Result<void, DesktopError> writeTextFile(const fs::path& file, std::string_view text)
 {
     // Renamed over whatever is there, so a link planted at `file` is replaced, never written through.
-    if (const auto error = replaceFileWithBytes(file, text)) return fileSystemError(file, error);
+    if (const auto error = replaceFileWithBytes(file, text)) return writeFailure(file, error);
     return {};
 }
 

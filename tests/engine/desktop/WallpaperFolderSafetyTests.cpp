@@ -75,6 +75,13 @@ TEST(WallpaperFolderSafety, InstallsIntoAUsersFolderReplaceOnlyTheirOwnFolderAnd
     const auto failedPlasma = writePlasmaPackage(failingSource("Sunrise"), mine / "Sunrise");
     ASSERT_FALSE(failedPlasma);
     EXPECT_TRUE(fs::exists(plasma.value().written.back()));
+
+    // A folder that cannot be made is named with the system's reason.
+    const fs::path blocked = scratch.path / "blocked";
+    test::writeBytes(blocked, "a file where a folder should be");
+    const auto refused = writeGnomeWallpaper(timedSource("Day", 40), {}, gnomeFoldersInside(blocked, "Day"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "Could not write \"" + (blocked / "Day").string() + "\": Not a directory.");
 }
 
 TEST(WallpaperFolderSafety, AReinstallOnADiskThatFillsLeavesTheEarlierOneWholeAndSetAndNoPartOfItself)
