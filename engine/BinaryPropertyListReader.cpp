@@ -1,6 +1,6 @@
 #include "engine/BinaryPropertyListReader.h"
 
-#include "platform/BigEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <bit>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/CodedFrameFile.h"
 
-#include "platform/BigEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "platform/EmbeddedColorProfile.h"
 
-#include "platform/BigEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <zlib.h>
 
@@ -22,10 +22,7 @@ std::uint32_t bigEndian(Bytes b, std::size_t at, int count)
 
 std::uint32_t littleEndian(Bytes b, std::size_t at, int count)
 {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | b[at + i];
-    return value;
+    return static_cast<std::uint32_t>(readLittleEndian(b, at, static_cast<std::size_t>(count)));
 }
 
 bool startsWith(Bytes b, std::size_t at, std::string_view text)

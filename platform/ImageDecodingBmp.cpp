@@ -1,5 +1,6 @@
 #include "platform/ImageDecodingBmp.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/DecodeBudget.h"
 #include "platform/ImageDecodingBands.h"
 #include "platform/ImageExtent.h"
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace tl {
@@ -15,12 +17,10 @@ namespace {
 constexpr std::uint64_t fileHeaderBytes = 14;
 constexpr std::uint32_t coreHeaderBytes = 12; // the oldest form, with 16-bit sizes and 3-byte colours
 
-std::uint32_t littleEndian(const std::uint8_t* bytes, int count)
+// The field of `width` bytes at `at` of a header read whole.
+std::uint32_t field(std::span<const std::uint8_t> header, std::size_t at, std::size_t width)
 {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
+    return static_cast<std::uint32_t>(readLittleEndian(header, at, width));
 }
 
 struct Layout {
@@ -39,27 +39,27 @@ std::optional<Layout> readLayout(const ImageSource& source)
 {
     std::array<std::uint8_t, 54> header {};
     if (!source.read(0, std::span(header).first(fileHeaderBytes + 4))) return std::nullopt;
-    const std::uint32_t infoBytes = littleEndian(&header[14], 4);
+    const std::uint32_t infoBytes = field(header, 14, 4);
     const bool core = infoBytes == coreHeaderBytes;
     if (!core && (infoBytes < 40 || !source.read(0, header))) return std::nullopt;
     if (core && !source.read(0, std::span(header).first(fileHeaderBytes + coreHeaderBytes))) return std::nullopt;
     Layout layout;
-    layout.pixelOffset = littleEndian(&header[10], 4);
+    layout.pixelOffset = field(header, 10, 4);
     if (core) {
-        layout.width = littleEndian(&header[18], 2);
-        layout.height = littleEndian(&header[20], 2);
-        layout.bitsPerPixel = static_cast<int>(littleEndian(&header[24], 2));
+        layout.width = field(header, 18, 2);
+        layout.height = field(header, 20, 2);
+        layout.bitsPerPixel = static_cast<int>(field(header, 24, 2));
     } else {
-        layout.width = static_cast<std::int32_t>(littleEndian(&header[18], 4));
-        const auto height = static_cast<std::int32_t>(littleEndian(&header[22], 4));
+        layout.width = static_cast<std::int32_t>(field(header, 18, 4));
+        const auto height = static_cast<std::int32_t>(field(header, 22, 4));
         layout.topDown = height < 0;
         layout.height = std::abs(std::int64_t { height });
-        layout.bitsPerPixel = static_cast<int>(littleEndian(&header[28], 2));
-        layout.compression = littleEndian(&header[30], 4);
+        layout.bitsPerPixel = static_cast<int>(field(header, 28, 2));
+        layout.compression = field(header, 30, 4);
     }
     if (layout.bitsPerPixel > 8) return layout;
 
-    const std::uint32_t used = core ? 0 : littleEndian(&header[46], 4);
+    const std::uint32_t used = core ? 0 : field(header, 46, 4);
     const std::uint32_t colours = std::min<std::uint32_t>(used == 0 ? 1u << layout.bitsPerPixel : used, 256);
     const int entryBytes = core ? 3 : 4;
     std::vector<std::uint8_t> entries(static_cast<std::size_t>(colours) * entryBytes);

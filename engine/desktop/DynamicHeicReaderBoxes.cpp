@@ -1,6 +1,6 @@
 #include "engine/desktop/DynamicHeicReaderBoxes.h"
 
-#include "platform/BigEndian.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <array>

@@ -16,4 +16,13 @@ inline std::uint64_t readBigEndian(std::span<const std::uint8_t> bytes, std::siz
     return value;
 }
 
+// The same, least significant byte first, as BMP, WebP and little-endian TIFF store theirs.
+inline std::uint64_t readLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = width; i > 0; --i)
+        value = (value << 8) | bytes[at + i - 1];
+    return value;
+}
+
 } // namespace tl
