@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tl::desktop {
 
@@ -17,18 +18,13 @@ namespace {
 // Marks a folder as one this program wrote, so a later install may replace it.
 constexpr const char* kOwnerMark = ".tidelumine-wallpaper";
 
-// Swaps two folders in one step; the system's reason when it cannot.
-std::error_code exchange(const fs::path& one, const fs::path& other)
-{
-    if (::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) return {};
-    return { errno, std::generic_category() };
-}
-
-// Swaps `folder`, which must still be an earlier wallpaper of this program, with `other`.
+// Swaps `folder`, which must still be an earlier wallpaper of this program, with `other` in one
+// step; the system's reason when it cannot.
 std::error_code exchangeOwnFolder(const fs::path& folder, const fs::path& other)
 {
     if (!isOwnWallpaperFolder(folder)) return std::make_error_code(std::errc::file_exists);
-    return exchange(other, folder);
+    if (::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) return {};
+    return { errno, std::generic_category() };
 }
 
 } // namespace
@@ -47,7 +43,8 @@ Result<StagedWallpaperFolder, DesktopError> StagedWallpaperFolder::begin(const f
     StagedWallpaperFolder staged(taken ? unusedPath(place) : place, fs::path());
     fs::create_directories(staged.m_folder.parent_path(), error);
     const fs::path staging = temporaryPathBeside(staged.m_folder);
-    if (!error && !fs::create_directory(staging, error) && !error) error = std::make_error_code(std::errc::file_exists);
+    // The staging name is new, so one that is there already is not this install's to use.
+    if (!error && ::mkdir(staging.c_str(), 0777) != 0) error = { errno, std::generic_category() };
     if (error) return writeFailure(staged.m_folder, error);
     staged.m_staging = staging;
     if (auto marked = writeTextFile(staging / kOwnerMark, ""); !marked) return marked.error();
