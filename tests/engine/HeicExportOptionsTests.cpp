@@ -277,8 +277,17 @@ TEST(PreprocessFolder, TheStartSweepRemovesOnlyWorkingFoldersOfEndedExportsByThe
     ExportInAnotherProcess exportRun(working, source);
     ASSERT_TRUE(exportRun.running());
 
+    // A link of the name to a folder whose marker no one holds is not followed.
+    const fs::path elsewhere = temporary.path / "elsewhere";
+    fs::create_directory(elsewhere);
+    test::writeBytes(elsewhere / exportWorkingFolderKind.markerName, std::string(exportWorkingFolderKind.markerFirstLine));
+    const fs::path link = temporary.path / ("TidelumineAIPreprocess-" + Uuid::random().text());
+    fs::create_directory_symlink(elsewhere, link);
+
     removeAbandonedFolders(temporary.path, exportWorkingFolderKind);
     EXPECT_TRUE(fs::is_directory(working)) << "its export still runs";
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(elsewhere / exportWorkingFolderKind.markerName));
 
     exportRun.end();
     ASSERT_TRUE(fs::is_directory(working)) << "a killed export leaves its folder";
