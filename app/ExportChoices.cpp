@@ -1,6 +1,6 @@
 #include "app/ExportChoices.h"
 
-#include "engine/upscale/CoreMLUpscaleTool.h"
+#include "engine/upscale/UpscaleTiles.h"
 #include "platform/ImageDecoding.h"
 #include "platform/ImageFileExtent.h"
 
@@ -186,7 +186,7 @@ std::optional<std::string> ExportChoices::refusal() const
     if (auto canvas = encoderCanvasRefusal(o.canvasTarget())) return canvas;
     if (!keyFrameSizes_) return std::nullopt;
     return frameBeyondCanvasLimit(*keyFrameSizes_, o.canvasTarget(),
-        o.upscaleEnabled ? o.upscaleStrategy : HeicUpscaleStrategy::off, { CoreMLUpscaleTool::scaleFactor });
+        o.upscaleEnabled ? o.upscaleStrategy : HeicUpscaleStrategy::off, { UpscaleTiles::scaleFactor });
 }
 
 std::optional<std::string> encoderCanvasRefusal(std::optional<PixelSize> canvas)

@@ -1,9 +1,8 @@
 #include "app/ExportWork.h"
 
 #include "engine/HeicGenerator.h"
-#include "engine/upscale/CoreMLUpscaleTool.h"
 #include "engine/upscale/ModelLocation.h"
-#include "engine/upscale/TileTimeProbe.h"
+#include "engine/upscale/WorkerUpscaleTool.h"
 
 namespace tl {
 
@@ -22,10 +21,11 @@ ExportServices engineExportServices()
 {
     return {
         .makeUpscaler = []() -> Result<std::shared_ptr<ImageUpscalingTool>, std::string> {
-            if (!findUpscaleModel()) return missingUpscaleModelText(upscaleModelCandidates());
-            auto model = RealESRGAN512::loadShipped();
-            if (!model) return model.error().description();
-            return std::shared_ptr<ImageUpscalingTool>(std::make_shared<CoreMLUpscaleTool>(std::move(model).value()));
+            const auto model = findUpscaleModel();
+            if (!model) return missingUpscaleModelText(upscaleModelCandidates());
+            auto tool = WorkerUpscaleTool::start(UpscaleWorker::forShippedModel(*model));
+            if (!tool) return tool.error().description();
+            return std::shared_ptr<ImageUpscalingTool>(std::move(tool).value());
         },
         .writeWallpaper
         = [](const std::vector<WallpaperImage>& images, WallpaperMode mode, const std::filesystem::path& output,
@@ -34,7 +34,7 @@ ExportServices engineExportServices()
         .probeSecondsPerTile = [](const std::stop_token& stop) -> std::optional<double> {
             const auto model = findUpscaleModel();
             if (!model) return std::nullopt;
-            return probeSecondsPerTile(*model, stop);
+            return probeSecondsPerTileInWorker(UpscaleWorker::forShippedModel(*model), stop);
         },
     };
 }

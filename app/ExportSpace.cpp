@@ -1,7 +1,7 @@
 #include "app/ExportSpace.h"
 
 #include "engine/UpscalePlan.h"
-#include "engine/upscale/CoreMLUpscaleTool.h"
+#include "engine/upscale/UpscaleTiles.h"
 #include "platform/ImageFileExtent.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ double frameBytes(const WallpaperImage& image, const HeicExportOptions& options)
     const auto shape = shapeOf(image);
     PixelSize size = options.canvasTarget().value_or(shape ? shape->stored : PixelSize { 0, 0 });
     if (!options.canvasTarget() && options.upscaleEnabled)
-        size = UpscalePlan::make(options.upscaleStrategy, size, std::nullopt, { CoreMLUpscaleTool::scaleFactor })
+        size = UpscalePlan::make(options.upscaleStrategy, size, std::nullopt, { UpscaleTiles::scaleFactor })
                    .estimatedOutputSize;
     const double pixels = size.width * size.height;
     double perPixel = noiseBytesPerPixel;

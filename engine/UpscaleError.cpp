@@ -19,6 +19,10 @@ std::string UpscaleError::description() const
         return "Failed to write upscaled image to disk.";
     case Kind::invalidInputSize:
         return "Input image is smaller than the 512x512 tile size.";
+    case Kind::workerMissing:
+        return "The upscaler's program is missing: " + path;
+    case Kind::workerEnded:
+        return "The upscaler's program ended during the upscale: " + path;
     case Kind::cancelled:
         return "Cancelled";
     }

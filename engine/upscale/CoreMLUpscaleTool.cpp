@@ -9,18 +9,6 @@
 namespace tl {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A repeated origin paints exactly what its twin just painted, so it costs a pass for nothing.
-// A side shorter than a tile is extended to one tile.
-std::vector<int> distinctOrigins(int length)
-{
-    auto origins = tileOrigins(
-        std::max(length, CoreMLUpscaleTool::tileSize), CoreMLUpscaleTool::tileSize, CoreMLUpscaleTool::step);
-    origins.erase(std::unique(origins.begin(), origins.end()), origins.end());
-    return origins;
-}
-
 UpscaleError cancelled()
 {
     return UpscaleError::of(UpscaleError::Kind::cancelled);
@@ -28,42 +16,9 @@ UpscaleError cancelled()
 
 } // namespace
 
-// Marks one pass as running for the tool's clock, and counts its tiles.
-class CoreMLUpscaleTool::Working {
-public:
-    explicit Working(const CoreMLUpscaleTool& tool)
-        : tool_(tool)
-    {
-        const std::lock_guard lock(tool_.timingMutex_);
-        if (tool_.runningPasses_++ == 0) tool_.busySince_ = Clock::now();
-    }
-    ~Working()
-    {
-        const std::lock_guard lock(tool_.timingMutex_);
-        if (--tool_.runningPasses_ == 0) tool_.busy_ += Clock::now() - tool_.busySince_;
-    }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-    void tileRun()
-    {
-        const std::lock_guard lock(tool_.timingMutex_);
-        ++tool_.tilesRun_;
-    }
-
-private:
-    const CoreMLUpscaleTool& tool_;
-};
-
 CoreMLUpscaleTool::CoreMLUpscaleTool(std::shared_ptr<const RealESRGAN512> model)
     : model_(std::move(model))
 {
-}
-
-int CoreMLUpscaleTool::tilesOf(int width, int height)
-{
-    if (width <= 0 || height <= 0) return 0;
-    return static_cast<int>(distinctOrigins(width).size() * distinctOrigins(height).size());
 }
 
 std::set<int> CoreMLUpscaleTool::supportedScales() const
@@ -73,11 +28,7 @@ std::set<int> CoreMLUpscaleTool::supportedScales() const
 
 std::optional<double> CoreMLUpscaleTool::secondsPerTile() const
 {
-    const std::lock_guard lock(timingMutex_);
-    if (tilesRun_ == 0) return std::nullopt;
-    auto busy = busy_;
-    if (runningPasses_ > 0) busy += Clock::now() - busySince_;
-    return std::chrono::duration<double>(busy).count() / static_cast<double>(tilesRun_);
+    return clock_.secondsPerTile();
 }
 
 Result<void, UpscaleError> CoreMLUpscaleTool::upscale(const std::filesystem::path& input,
@@ -85,7 +36,7 @@ Result<void, UpscaleError> CoreMLUpscaleTool::upscale(const std::filesystem::pat
 {
     if (scale != scaleFactor) return UpscaleError::unsupported(scale);
     if (stop.stop_requested()) return cancelled();
-    const Working working(*this);
+    const TileClock::Pass working(clock_);
     const cv::Mat image = decodeImageFile(input);
     if (image.empty()) return UpscaleError::imageLoad(input.string());
     const auto upscaled = upscaleTiled(image, stop, tileDone);
@@ -117,9 +68,9 @@ Result<cv::Mat, UpscaleError> CoreMLUpscaleTool::upscaleTiled(
     } catch (const std::bad_alloc&) {
         return UpscaleError::of(UpscaleError::Kind::imageCreateFailed);
     }
-    Working working(*this);
-    const auto columns = distinctOrigins(source.cols);
-    const auto rows = distinctOrigins(source.rows);
+    TileClock::Pass working(clock_);
+    const auto columns = UpscaleTiles::originsAlong(source.cols);
+    const auto rows = UpscaleTiles::originsAlong(source.rows);
     const int total = static_cast<int>(columns.size() * rows.size());
     int done = 0;
     for (const int tileY : rows) {

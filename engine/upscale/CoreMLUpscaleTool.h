@@ -2,40 +2,29 @@
 
 #include "engine/ImageUpscalingTool.h"
 #include "engine/upscale/RealESRGAN512.h"
+#include "engine/upscale/TileClock.h"
+#include "engine/upscale/UpscaleTiles.h"
 
 #include <opencv2/core.hpp>
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace tl {
 
 // Enlarges an image four times with a super-resolution model working on overlapping 512x512
-// tiles. Tiles are taken row by row from the top, left to right within a row, and painted
-// without blending: where tiles overlap, the one painted later (further right, or lower) wins.
-// The last tile of a row and the tiles of the last row are pulled back to end at the edges.
-// A picture narrower or lower than a tile is first extended by reflection to a tile's side and
-// the result cut back to four times the picture.
+// tiles (see UpscaleTiles), painted without blending: where tiles overlap, the one painted later
+// (further right, or lower) wins. A picture narrower or lower than a tile is first extended by
+// reflection to a tile's side and the result cut back to four times the picture. It runs inside the
+// upscaler's worker program; the window and the command line reach it through WorkerUpscaleTool.
 class CoreMLUpscaleTool final : public ImageUpscalingTool {
 public:
-    static constexpr int tileSize = 512;
-    static constexpr int overlap = 32;
-    static constexpr int scaleFactor = 4;
-    static constexpr int step = tileSize - overlap;
-
-    // Seconds one tile takes on a quiet 8-core desktop, as bench/upscale measured it; for estimates
-    // made before this machine has been measured.
-    static constexpr double typicalSecondsPerTile = 3.0;
-
-    // The forward passes an image of this size costs.
-    static int tilesOf(int width, int height);
+    static constexpr int tileSize = UpscaleTiles::size;
+    static constexpr int scaleFactor = UpscaleTiles::scaleFactor;
 
     explicit CoreMLUpscaleTool(std::shared_ptr<const RealESRGAN512> model);
 
     std::set<int> supportedScales() const override;
-    int tileCount(int width, int height) const override { return tilesOf(width, height); }
+    int tileCount(int width, int height) const override { return UpscaleTiles::count(width, height); }
     Result<void, UpscaleError> upscale(const std::filesystem::path& input, const std::filesystem::path& output,
         int scale, std::stop_token stop, const TileProgress& tileDone) override;
     // Counts everything a pass does (decoding, tiles, writing) while any pass runs, over the tiles run.
@@ -46,14 +35,8 @@ public:
         const cv::Mat& image, std::stop_token stop, const TileProgress& tileDone = {}) const;
 
 private:
-    class Working;
-
     std::shared_ptr<const RealESRGAN512> model_;
-    mutable std::mutex timingMutex_;
-    mutable int runningPasses_ = 0;
-    mutable std::chrono::steady_clock::time_point busySince_ {};
-    mutable std::chrono::steady_clock::duration busy_ {};
-    mutable std::int64_t tilesRun_ = 0;
+    mutable TileClock clock_;
 };
 
 } // namespace tl

@@ -1,7 +1,5 @@
 #include "engine/upscale/DnnlNetwork.h"
 
-#include "engine/upscale/OpenMpDefaults.h"
-
 #include <omp.h>
 #include <oneapi/dnnl/dnnl.hpp>
 #include <opencv2/core.hpp>
@@ -21,39 +19,29 @@ using Tag = memory::format_tag;
 using Kind = PlannedStep::Kind;
 
 constexpr auto f32 = memory::data_type::f32;
+constexpr auto bf16 = memory::data_type::bf16;
 
 struct FreeDeleter {
-    void operator()(float* data) const { std::free(data); }
+    void operator()(void* data) const { std::free(data); }
 };
-using Block = std::unique_ptr<float, FreeDeleter>;
+using Block = std::unique_ptr<std::byte, FreeDeleter>;
+
+Block alignedBlock(std::size_t bytes)
+{
+    return Block(static_cast<std::byte*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
+}
 
 memory::dims dimsOf(TensorShape shape)
 {
     return { 1, shape.channels, shape.height, shape.width };
 }
 
-memory::desc descOf(const PlannedValue& value)
+memory::desc descOf(const PlannedValue& value, const ActivationFormat& format)
 {
-    return { dimsOf(value.shape), f32, value.layout == TensorLayout::blocked ? Tag::nChw16c : Tag::nchw };
-}
-
-// Nearest-neighbour enlargement of planar channels by a whole factor.
-void resizeNearest(const float* source, TensorShape from, float* target, int factor)
-{
-    const int width = from.width * factor;
-    cv::parallel_for_(cv::Range(0, from.channels * from.height * factor), [&](const cv::Range& rows) {
-        for (int row = rows.start; row < rows.end; ++row) {
-            const int channel = row / (from.height * factor);
-            const int sourceRow = (row % (from.height * factor)) / factor;
-            const float* in = source
-                + (static_cast<std::size_t>(channel) * static_cast<std::size_t>(from.height)
-                      + static_cast<std::size_t>(sourceRow))
-                    * static_cast<std::size_t>(from.width);
-            float* out = target + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
-            for (int column = 0; column < width; ++column)
-                out[column] = in[column / factor];
-        }
-    });
+    auto tag = Tag::nchw;
+    if (value.layout == TensorLayout::channelsLast) tag = Tag::nhwc;
+    if (value.layout == TensorLayout::blocked) tag = format.blockChannels == 8 ? Tag::nChw8c : Tag::nChw16c;
+    return { dimsOf(value.shape), value.halfPrecision ? bf16 : f32, tag };
 }
 
 // DepthToSpace in DCR order: output channel c at (y*b + i, x*b + j) is input channel (i*b + j)*C + c at (y, x).
@@ -95,21 +83,6 @@ private:
     int previous_;
 };
 
-void chooseOpenMpSettings(int, char** arguments, char** environment)
-{
-    chooseOpenMpDefaults(arguments, environment);
-}
-
-[[gnu::constructor]] void forgetOpenMpSettings()
-{
-    forgetOpenMpDefaults();
-}
-
-// Every program that links the network chooses OpenMP's settings before any library has started:
-// only a program's pre-initialisation runs that early. Its constructors run after every library's.
-[[gnu::used, gnu::section(".preinit_array")]] void (*chooseOpenMpSettingsFirst)(int, char**, char**)
-    = chooseOpenMpSettings;
-
 } // namespace
 
 struct DnnlNetwork::Compiled {
@@ -150,7 +123,7 @@ struct DnnlNetwork::Compiled {
             if (step.primitive) bytes = std::max(bytes, scratchDesc(*step.primitive).get_size());
         }
         if (bytes == 0) return true;
-        scratch.reset(static_cast<float*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
+        scratch = alignedBlock(bytes);
         if (!scratch) return false;
         for (auto& step : steps) {
             if (!step.primitive) continue;
@@ -210,7 +183,7 @@ struct DnnlNetwork::Compiled {
         const memory::dims kernelDims(kernel.dims.begin(), kernel.dims.end());
         std::unordered_map<int, memory> arguments { { DNNL_ARG_SRC, source }, { DNNL_ARG_DST, target } };
         const auto attributes = postOperations(step, arguments);
-        const memory::desc anyWeights(kernelDims, f32, Tag::any);
+        const memory::desc anyWeights(kernelDims, source.get_desc().data_type(), Tag::any);
         const memory::dims strides { 1, 1 }, padBefore { step.padTop, step.padLeft },
             padAfter { step.padBottom, step.padRight };
         const auto inference = dnnl::prop_kind::forward_inference;
@@ -278,24 +251,25 @@ struct DnnlNetwork::Compiled {
             addPrimitive(dnnl::concat({ target.get_desc(), 1, parts, engine, ownScratch() }), std::move(arguments));
             return;
         }
-        case Kind::toPlanar:
+        case Kind::reorder:
             addPrimitive(dnnl::reorder(dnnl::reorder::primitive_desc(input(0), target, ownScratch())),
                 { { DNNL_ARG_FROM, input(0) }, { DNNL_ARG_TO, target } });
             return;
-        case Kind::depthToSpace:
         case Kind::resizeNearest: {
+            const dnnl::resampling_forward::desc description(
+                inference, dnnl::algorithm::resampling_nearest, input(0).get_desc(), target.get_desc());
+            addPrimitive(dnnl::resampling_forward({ description, ownScratch(), engine }),
+                { { DNNL_ARG_SRC, input(0) }, { DNNL_ARG_DST, target } });
+            return;
+        }
+        case Kind::depthToSpace: {
             const auto from = plan.values[static_cast<std::size_t>(step.inputs.front())].shape;
             const auto* source = static_cast<const float*>(input(0).get_data_handle());
             auto* destination = static_cast<float*>(target.get_data_handle());
             const int factor = static_cast<int>(step.factor);
-            const bool rearrange = step.kind == Kind::depthToSpace;
             steps.push_back({ std::nullopt, {}, [=, this] {
                                  stream.wait(); // the primitives before have written the source
-                                 if (rearrange) {
-                                     depthToSpace(source, from, destination, factor);
-                                 } else {
-                                     resizeNearest(source, from, destination, factor);
-                                 }
+                                 depthToSpace(source, from, destination, factor);
                              } });
             return;
         }
@@ -315,17 +289,17 @@ std::unique_ptr<DnnlNetwork> DnnlNetwork::compile(const OnnxGraph& graph, const 
     try {
         auto compiled = std::make_unique<Compiled>();
         // Untouched pages cost nothing, so the blocks are taken now and filled on the first pass.
-        for (const auto floats : plan.blockFloats) {
-            const std::size_t bytes = (floats * sizeof(float) + 63) / 64 * 64;
-            compiled->blocks.emplace_back(static_cast<float*>(std::aligned_alloc(64, bytes)));
+        for (const auto bytes : plan.blockBytes) {
+            compiled->blocks.push_back(alignedBlock(bytes));
             if (!compiled->blocks.back()) return nullptr;
         }
         for (const auto& value : plan.values) {
             const auto& slot = plan.slots[static_cast<std::size_t>(value.slot)];
-            float* start = compiled->blocks[static_cast<std::size_t>(slot.block)].get()
+            const std::size_t element = value.halfPrecision ? 2 : sizeof(float);
+            std::byte* start = compiled->blocks[static_cast<std::size_t>(slot.block)].get()
                 + static_cast<std::size_t>(value.channelOffset) * static_cast<std::size_t>(value.shape.height)
-                    * static_cast<std::size_t>(value.shape.width);
-            compiled->values.emplace_back(descOf(value), compiled->engine, start);
+                    * static_cast<std::size_t>(value.shape.width) * element;
+            compiled->values.emplace_back(descOf(value, plan.format), compiled->engine, start);
         }
         for (const auto& step : plan.steps)
             compiled->addStep(graph, step, plan);
@@ -361,7 +335,9 @@ const float* DnnlNetwork::run(const float* input, const std::stop_token& stop)
                 return nullptr;
             }
             if (step.primitive) {
+                const auto start = std::chrono::steady_clock::now();
                 step.primitive->execute(compiled_->stream, step.arguments);
+                primitiveTime_ += std::chrono::steady_clock::now() - start;
             } else {
                 step.custom();
             }
@@ -371,6 +347,16 @@ const float* DnnlNetwork::run(const float* input, const std::stop_token& stop)
     } catch (const dnnl::error&) {
         return nullptr;
     }
+}
+
+std::optional<BuiltNetwork> buildNetwork(const OnnxGraph& graph, TensorShape input, const KernelChoice& kernels)
+{
+    for (const auto& choice : { kernels, kernels.inFullPrecision() }) {
+        const auto plan = planNetwork(graph, input, choice.format);
+        if (!plan) return std::nullopt;
+        if (auto network = DnnlNetwork::compile(graph, *plan)) return BuiltNetwork { std::move(network), choice };
+    }
+    return std::nullopt;
 }
 
 } // namespace tl

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "engine/upscale/KernelChoice.h"
 #include "engine/upscale/NetworkPlan.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 namespace tl {
 
-// A planned network compiled into oneDNN primitives for the CPU: convolutions in the vectorised
-// blocked layout with their folded element-wise operations, weights reordered once at compile
-// time. Compiling runs nothing, so it costs well under a second even for a large model.
+// A planned network compiled into oneDNN primitives for the CPU: convolutions in the plan's layout
+// and precision with their folded element-wise operations, weights reordered once at compile time. Compiling runs
+// nothing, so it costs well under a second even for a large model.
 //
 // One instance runs one pass at a time; its intermediate results live in memory it owns.
 class DnnlNetwork {
@@ -25,10 +28,23 @@ public:
     // is looked at between layers, so a pass of several seconds ends within one layer's time.
     const float* run(const float* input, const std::stop_token& stop = {});
 
+    // The time spent inside oneDNN's primitives over every pass so far; the rest of a pass is work of
+    // our own between them.
+    std::chrono::nanoseconds primitiveTime() const { return primitiveTime_; }
+
 private:
     struct Compiled;
     explicit DnnlNetwork(std::unique_ptr<Compiled> compiled);
     std::unique_ptr<Compiled> compiled_;
+    std::chrono::nanoseconds primitiveTime_ {};
 };
+
+// A network planned and compiled for an input of `input` shape with `kernels`, or in full precision
+// where a half-precision one cannot be made; nothing when neither can.
+struct BuiltNetwork {
+    std::unique_ptr<DnnlNetwork> network;
+    KernelChoice kernels;
+};
+std::optional<BuiltNetwork> buildNetwork(const OnnxGraph& graph, TensorShape input, const KernelChoice& kernels);
 
 } // namespace tl

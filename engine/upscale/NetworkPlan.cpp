@@ -10,8 +10,6 @@ namespace {
 
 using Kind = PlannedStep::Kind;
 
-constexpr int blockChannels = 16;
-
 // One node of the graph as a step, before fusion and placement; inputs are value names.
 struct NodeStep {
     PlannedStep step;
@@ -27,9 +25,10 @@ bool fitsInt(std::int64_t value)
 
 class Planner {
 public:
-    explicit Planner(const OnnxGraph& graph)
+    Planner(const OnnxGraph& graph, ActivationFormat format)
         : graph_(graph)
     {
+        plan_.format = format;
     }
 
     std::optional<NetworkPlan> plan(TensorShape input)
@@ -240,16 +239,22 @@ private:
         return found == valueIndices_.end() ? -1 : found->second;
     }
 
-    int addValue(const std::string& name, TensorShape shape, TensorLayout layout)
+    int addValue(const std::string& name, TensorShape shape, TensorLayout layout, bool halfPrecision = false)
     {
         valueIndices_[name] = static_cast<int>(plan_.values.size());
-        plan_.values.push_back({ name, shape, layout });
+        plan_.values.push_back({ name, shape, layout, halfPrecision && layout != TensorLayout::planar });
         return static_cast<int>(plan_.values.size()) - 1;
     }
 
-    static TensorLayout preferredLayout(TensorShape shape)
+    const PlannedValue& value(int index) const { return plan_.values[static_cast<std::size_t>(index)]; }
+
+    bool wholeBlocks(TensorShape shape) const { return shape.channels % plan_.format.blockChannels == 0; }
+
+    // Where the activations of this many channels are kept: blocked ones only in whole blocks.
+    TensorLayout activationLayout(TensorShape shape) const
     {
-        return shape.channels % blockChannels == 0 ? TensorLayout::blocked : TensorLayout::planar;
+        const auto layout = plan_.format.layout;
+        return layout == TensorLayout::blocked && !wholeBlocks(shape) ? TensorLayout::planar : layout;
     }
 
     struct Ordered {
@@ -306,21 +311,53 @@ private:
         }
         const int output = valueIndex(graph_.outputs.front());
         if (output < 0) return false;
-        plan_.output = planarValue(output);
+        plan_.output = inForm(output, TensorLayout::planar, false);
         return true;
     }
 
-    // The value itself when planar, else a planar copy made by a step appended now.
-    int planarValue(int index)
+    // The value itself when it has this layout and precision, else a copy made by a step appended
+    // the first time one is asked for.
+    int inForm(int index, TensorLayout layout, bool halfPrecision)
     {
-        if (plan_.values[static_cast<std::size_t>(index)].layout == TensorLayout::planar) return index;
-        const auto value = plan_.values[static_cast<std::size_t>(index)];
+        halfPrecision = halfPrecision && layout != TensorLayout::planar;
+        const auto original = value(index);
+        if (original.layout == layout && original.halfPrecision == halfPrecision) return index;
+        const std::string name
+            = original.name + "#" + std::to_string(static_cast<int>(layout)) + (halfPrecision ? "h" : "");
+        if (const int made = valueIndex(name); made >= 0) return made;
         PlannedStep copy;
-        copy.kind = Kind::toPlanar;
+        copy.kind = Kind::reorder;
         copy.inputs = { index };
-        copy.output = addValue(value.name + "#planar", value.shape, TensorLayout::planar);
+        copy.output = addValue(name, original.shape, layout, halfPrecision);
         plan_.steps.push_back(copy);
         return copy.output;
+    }
+
+    // The output's layout and precision. A convolution keeps its input's precision, but the one that
+    // makes the network's output runs in full; in half precision, one reading a full-precision input
+    // writes blocks the vectorised first-layer kernels make and is copied to half at once.
+    std::pair<TensorLayout, bool> outputForm(const PlannedStep& step, const NodeStep& node) const
+    {
+        const auto& first = value(step.inputs.front());
+        switch (step.kind) {
+        case Kind::relu:
+        case Kind::scale:
+        case Kind::add:
+        case Kind::resizeNearest:
+            return { first.layout, first.halfPrecision };
+        case Kind::depthToSpace:
+            return { TensorLayout::planar, false };
+        case Kind::concat:
+            return { activationLayout(node.shape), plan_.format.halfPrecision };
+        case Kind::convolution:
+        case Kind::reorder:
+            break;
+        }
+        // Blocked ones pad a last partial block: a planar output would leave the vectorised kernels.
+        const auto layout = plan_.format.layout;
+        if (!plan_.format.halfPrecision) return { layout, false };
+        if (!first.halfPrecision) return { TensorLayout::blocked, false };
+        return { layout, node.output != graph_.outputs.front() };
     }
 
     bool appendStep(Ordered& entry)
@@ -338,21 +375,28 @@ private:
             }
             step.postOperations.push_back(operation);
         }
-        const auto& first = plan_.values[static_cast<std::size_t>(step.inputs.front())];
-        TensorLayout layout = preferredLayout(entry.node.shape);
-        if (step.kind == Kind::relu || step.kind == Kind::scale || step.kind == Kind::add) layout = first.layout;
-        if (step.kind == Kind::depthToSpace || step.kind == Kind::resizeNearest) {
-            step.inputs.front() = planarValue(step.inputs.front());
-            layout = TensorLayout::planar;
+        if (step.kind == Kind::depthToSpace)
+            step.inputs.front() = inForm(step.inputs.front(), TensorLayout::planar, false);
+        const auto [layout, halfPrecision] = outputForm(step, entry.node);
+        // The parts of a concatenation, and the operands of an addition, take its output's form.
+        if (step.kind == Kind::concat || step.kind == Kind::add) {
+            for (auto& input : step.inputs)
+                input = inForm(input, layout, halfPrecision);
         }
-        step.output = addValue(entry.node.output, entry.node.shape, layout);
+        step.output = addValue(entry.node.output, entry.node.shape, layout, halfPrecision);
         plan_.steps.push_back(std::move(step));
+        // Half precision's first layers run in full; every later reader takes the half copy.
+        if (plan_.format.halfPrecision && !halfPrecision && entry.node.output != graph_.outputs.front()
+            && layout != TensorLayout::planar) {
+            const int full = plan_.steps.back().output;
+            valueIndices_[entry.node.output] = inForm(full, plan_.format.layout, true);
+        }
         return true;
     }
 
-    int newSlot(std::size_t floats)
+    int newSlot(std::size_t bytes)
     {
-        plan_.slots.push_back({ floats, -1 });
+        plan_.slots.push_back({ bytes, -1 });
         return static_cast<int>(plan_.slots.size()) - 1;
     }
 
@@ -366,15 +410,15 @@ private:
         for (auto step = plan_.steps.rbegin(); step != plan_.steps.rend(); ++step) {
             if (step->kind != Kind::concat) continue;
             auto& output = plan_.values[static_cast<std::size_t>(step->output)];
-            if (output.slot < 0) output.slot = newSlot(output.shape.elements());
+            if (output.slot < 0) output.slot = newSlot(bytesOf(output, plan_.format));
             std::vector<int> seen;
-            bool fits = true;
+            bool fits = output.layout == TensorLayout::planar || output.layout == TensorLayout::blocked;
             for (const int input : step->inputs) {
                 const auto& part = plan_.values[static_cast<std::size_t>(input)];
-                const bool alignedPart
-                    = part.layout == TensorLayout::planar || part.shape.channels % blockChannels == 0;
+                const bool alignedPart = part.layout == TensorLayout::planar || wholeBlocks(part.shape);
                 fits = fits && produced[static_cast<std::size_t>(input)] && part.slot < 0 && alignedPart
-                    && part.layout == output.layout && std::find(seen.begin(), seen.end(), input) == seen.end();
+                    && part.layout == output.layout && part.halfPrecision == output.halfPrecision
+                    && std::find(seen.begin(), seen.end(), input) == seen.end();
                 seen.push_back(input);
             }
             if (!fits) continue;
@@ -388,7 +432,7 @@ private:
             step->inPlace = true;
         }
         for (auto& value : plan_.values) {
-            if (value.slot < 0) value.slot = newSlot(value.shape.elements());
+            if (value.slot < 0) value.slot = newSlot(bytesOf(value, plan_.format));
         }
     }
 
@@ -417,7 +461,7 @@ private:
         for (int moment = -1; moment <= count; ++moment) {
             for (std::size_t slot = 0; slot < plan_.slots.size(); ++slot) {
                 if (first[slot] != moment) continue;
-                plan_.slots[slot].block = takeBlock(freeBlocks, plan_.slots[slot].floats);
+                plan_.slots[slot].block = takeBlock(freeBlocks, plan_.slots[slot].bytes);
             }
             for (std::size_t slot = 0; slot < plan_.slots.size(); ++slot) {
                 if (std::max(last[slot], first[slot]) == moment) freeBlocks.push_back(plan_.slots[slot].block);
@@ -425,10 +469,10 @@ private:
         }
     }
 
-    // The smallest free block that holds `floats`, else the largest one grown, else a new one.
-    int takeBlock(std::vector<int>& freeBlocks, std::size_t floats)
+    // The smallest free block that holds `bytes`, else the largest one grown, else a new one.
+    int takeBlock(std::vector<int>& freeBlocks, std::size_t bytes)
     {
-        auto& sizes = plan_.blockFloats;
+        auto& sizes = plan_.blockBytes;
         auto chosen = freeBlocks.end();
         for (auto candidate = freeBlocks.begin(); candidate != freeBlocks.end(); ++candidate) {
             const auto size = sizes[static_cast<std::size_t>(*candidate)];
@@ -437,16 +481,16 @@ private:
                 continue;
             }
             const auto best = sizes[static_cast<std::size_t>(*chosen)];
-            const bool fits = size >= floats, bestFits = best >= floats;
+            const bool fits = size >= bytes, bestFits = best >= bytes;
             if ((fits && (!bestFits || size < best)) || (!fits && !bestFits && size > best)) chosen = candidate;
         }
         if (chosen == freeBlocks.end()) {
-            sizes.push_back(floats);
+            sizes.push_back(bytes);
             return static_cast<int>(sizes.size()) - 1;
         }
         const int block = *chosen;
         freeBlocks.erase(chosen);
-        sizes[static_cast<std::size_t>(block)] = std::max(sizes[static_cast<std::size_t>(block)], floats);
+        sizes[static_cast<std::size_t>(block)] = std::max(sizes[static_cast<std::size_t>(block)], bytes);
         return block;
     }
 
@@ -460,9 +504,21 @@ private:
 
 } // namespace
 
-std::optional<NetworkPlan> planNetwork(const OnnxGraph& graph, TensorShape input)
+std::size_t bytesOf(const PlannedValue& value, const ActivationFormat& format)
 {
-    return Planner(graph).plan(input);
+    auto channels = static_cast<std::size_t>(value.shape.channels);
+    if (value.layout == TensorLayout::blocked) {
+        const auto block = static_cast<std::size_t>(format.blockChannels);
+        channels = (channels + block - 1) / block * block;
+    }
+    const std::size_t element = value.halfPrecision ? 2 : sizeof(float);
+    return channels * static_cast<std::size_t>(value.shape.height) * static_cast<std::size_t>(value.shape.width)
+        * element;
+}
+
+std::optional<NetworkPlan> planNetwork(const OnnxGraph& graph, TensorShape input, ActivationFormat format)
+{
+    return Planner(graph, format).plan(input);
 }
 
 } // namespace tl

@@ -46,24 +46,24 @@ void paintOutput(const float* output, cv::Mat& destination)
 
 } // namespace
 
-RealESRGAN512::RealESRGAN512(std::unique_ptr<DnnlNetwork> network)
+RealESRGAN512::RealESRGAN512(std::unique_ptr<DnnlNetwork> network, KernelChoice kernels)
     : network_(std::move(network))
+    , kernels_(std::move(kernels))
 {
 }
 
 RealESRGAN512::~RealESRGAN512() = default;
 
-Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> RealESRGAN512::load(const std::filesystem::path& file)
+Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> RealESRGAN512::load(
+    const std::filesystem::path& file, const KernelChoice& kernels)
 {
     const auto failed = UpscaleError::of(UpscaleError::Kind::modelLoadFailed);
     const auto graph = readOnnxGraph(file);
     if (!graph || graph->inputs.size() != 1 || graph->inputs.front() != inputName) return failed;
     // Planning infers every result's shape, so a model of the wrong shape is refused here.
-    const auto plan = planNetwork(*graph, inputShape);
-    if (!plan || plan->values[static_cast<std::size_t>(plan->output)].shape != outputShape) return failed;
-    auto network = DnnlNetwork::compile(*graph, *plan);
-    if (!network) return failed;
-    return std::shared_ptr<const RealESRGAN512>(new RealESRGAN512(std::move(network)));
+    auto built = buildNetwork(*graph, inputShape, kernels);
+    if (!built || built->network->outputShape() != outputShape) return failed;
+    return std::shared_ptr<const RealESRGAN512>(new RealESRGAN512(std::move(built->network), built->kernels));
 }
 
 Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> RealESRGAN512::loadShipped()
@@ -98,7 +98,8 @@ Result<void, UpscaleError> RealESRGAN512::upscaleTile(
 
 RealESRGAN512::Statistics RealESRGAN512::statistics() const
 {
-    return { passes_.load(), std::chrono::nanoseconds(forwardNanoseconds_.load()) };
+    const std::lock_guard lock(mutex_);
+    return { passes_.load(), std::chrono::nanoseconds(forwardNanoseconds_.load()), network_->primitiveTime() };
 }
 
 } // namespace tl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/UpscaleError.h"
+#include "engine/upscale/KernelChoice.h"
 #include "platform/Result.h"
 
 #include <opencv2/core.hpp>
@@ -32,8 +33,10 @@ public:
 
     // Reads the model and checks its shapes from the graph alone, without a forward pass; a
     // missing, unreadable or non-conforming model (wrong input name, an operation the runtime
-    // does not run, output not 3x2048x2048) is modelLoadFailed.
-    static Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> load(const std::filesystem::path& file);
+    // does not run, output not 3x2048x2048) is modelLoadFailed. Built for `kernels`, or in full
+    // precision where a half-precision primitive cannot be made.
+    static Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> load(
+        const std::filesystem::path& file, const KernelChoice& kernels = KernelChoice::forThisProcessor());
     // The shipped model, found by findUpscaleModel().
     static Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> loadShipped();
 
@@ -50,14 +53,19 @@ public:
     struct Statistics {
         std::uint64_t passes = 0;
         std::chrono::nanoseconds forwardTime {};
+        std::chrono::nanoseconds primitiveTime {}; // the part of it inside oneDNN's primitives
     };
     Statistics statistics() const;
 
+    // What the network was built for.
+    const KernelChoice& kernels() const { return kernels_; }
+
 private:
-    explicit RealESRGAN512(std::unique_ptr<DnnlNetwork> network);
+    RealESRGAN512(std::unique_ptr<DnnlNetwork> network, KernelChoice kernels);
 
     mutable std::mutex mutex_;
     std::unique_ptr<DnnlNetwork> network_;
+    KernelChoice kernels_;
     mutable std::atomic<std::uint64_t> passes_ { 0 };
     mutable std::atomic<std::int64_t> forwardNanoseconds_ { 0 };
 };

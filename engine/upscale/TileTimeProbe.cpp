@@ -13,10 +13,9 @@ std::optional<double> probeSecondsPerTile(const std::filesystem::path& file, con
     const auto graph = readOnnxGraph(file);
     if (!graph || stop.stop_requested()) return std::nullopt;
     const TensorShape input { 3, tileTimeProbeSide, tileTimeProbeSide };
-    const auto plan = planNetwork(*graph, input);
-    if (!plan) return std::nullopt;
-    const auto network = DnnlNetwork::compile(*graph, *plan);
-    if (!network || stop.stop_requested()) return std::nullopt;
+    const auto built = buildNetwork(*graph, input, KernelChoice::forThisProcessor());
+    if (!built || stop.stop_requested()) return std::nullopt;
+    const auto& network = built->network;
     const std::vector<float> values(input.elements(), 0.5f);
     // The first pass pays for touching the network's memory and for oneDNN's kernel choice, which
     // an export pays once over many tiles; only the second is timed.

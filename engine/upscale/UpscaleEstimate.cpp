@@ -1,7 +1,7 @@
 #include "engine/upscale/UpscaleEstimate.h"
 
 #include "engine/CanvasLimit.h"
-#include "engine/upscale/CoreMLUpscaleTool.h"
+#include "engine/upscale/UpscaleTiles.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ int plannedTiles(const UpscalePlan& plan, PixelSize size)
 {
     int tiles = 0;
     for (const auto& step : plan.steps) {
-        tiles += CoreMLUpscaleTool::tilesOf(
+        tiles += UpscaleTiles::count(
             static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)));
         size = { size.width * step.scale, size.height * step.scale };
     }
@@ -22,7 +22,7 @@ UpscaleEstimate estimateUpscale(const std::vector<PixelSize>& frames, HeicUpscal
     std::optional<PixelSize> targetSize, double secondsPerTile)
 {
     UpscaleEstimate estimate;
-    const std::set<int> scales { CoreMLUpscaleTool::scaleFactor };
+    const std::set<int> scales { UpscaleTiles::scaleFactor };
     for (const PixelSize& frame : frames) {
         const auto plan = UpscalePlan::make(strategy, frame, targetSize, scales);
         if (plan.steps.empty()) continue;

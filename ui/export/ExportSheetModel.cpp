@@ -1,7 +1,7 @@
 #include "ui/export/ExportSheetModel.h"
 
-#include "engine/upscale/CoreMLUpscaleTool.h"
 #include "engine/upscale/UpscaleEstimate.h"
+#include "engine/upscale/UpscaleTiles.h"
 
 #include <algorithm>
 #include <cmath>

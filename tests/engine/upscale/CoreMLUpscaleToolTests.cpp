@@ -85,7 +85,7 @@ TEST_P(SmallSizeTest, PicturesSmallerThanATileAreUpscaledToo)
     cv::cvtColor(input, bgr, cv::COLOR_BGRA2BGR);
     EXPECT_TRUE(test::identical(upscaled.value(), nearest4x(bgr)));
     EXPECT_EQ(model->statistics().passes, passes);
-    EXPECT_EQ(CoreMLUpscaleTool::tilesOf(width, height), static_cast<int>(passes));
+    EXPECT_EQ(UpscaleTiles::count(width, height), static_cast<int>(passes));
     ASSERT_EQ(reported.size(), passes);
     EXPECT_EQ(reported.back(), std::make_pair(static_cast<int>(passes), static_cast<int>(passes)));
 }

@@ -191,13 +191,23 @@ OnnxGraph residualDenseNetwork()
     return build.graph;
 }
 
-TEST(DnnlNetworkTest, MatchesAPlainEvaluationOfTheSameGraph)
+struct FormatCase {
+    const char* name;
+    ActivationFormat format;
+    float tolerance; // bfloat16 keeps 8 bits of each value
+};
+
+class DnnlNetworkFormatTest : public testing::TestWithParam<FormatCase> { };
+
+TEST_P(DnnlNetworkFormatTest, MatchesAPlainEvaluationOfTheSameGraph)
 {
+    const auto& [name, format, tolerance] = GetParam();
     const auto graph = residualDenseNetwork();
     const TensorShape inputShape { 3, 22, 18 }; // odd halves catch row and column mix-ups
-    const auto plan = planNetwork(graph, inputShape);
+    const auto plan = planNetwork(graph, inputShape, format);
     ASSERT_TRUE(plan);
     auto network = DnnlNetwork::compile(graph, *plan);
+    if (!network && format.halfPrecision) GTEST_SKIP() << "this processor runs no bfloat16 convolution";
     ASSERT_TRUE(network);
     const TensorShape expectedShape { 3, 88, 72 };
     EXPECT_EQ(network->outputShape(), expectedShape);
@@ -211,9 +221,16 @@ TEST(DnnlNetworkTest, MatchesAPlainEvaluationOfTheSameGraph)
         float largest = 0;
         for (std::size_t index = 0; index < expected.values.size(); ++index)
             largest = std::max(largest, std::abs(output[index] - expected.values[index]));
-        EXPECT_LT(largest, 1e-4f) << "pass " << pass;
+        EXPECT_LT(largest, tolerance) << "pass " << pass;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, DnnlNetworkFormatTest,
+    testing::Values(FormatCase { "Blocks8", { TensorLayout::blocked, 8, false }, 1e-4f },
+        FormatCase { "Blocks16", { TensorLayout::blocked, 16, false }, 1e-4f },
+        FormatCase { "ChannelsLast", { TensorLayout::channelsLast, 16, false }, 1e-4f },
+        FormatCase { "ChannelsLastBfloat16", { TensorLayout::channelsLast, 16, true }, 0.05f }),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(DnnlNetworkTest, FoldsElementwiseWorkAndBuildsDenseBlocksInPlace)
 {
@@ -252,7 +269,7 @@ TEST(DnnlNetworkTest, ReusesMemoryAlongALongChain)
     build.graph.outputs = { current };
     const auto plan = planNetwork(build.graph, { 3, 8, 8 });
     ASSERT_TRUE(plan);
-    EXPECT_LE(plan->blockFloats.size(), 3u) << "a result no longer read gives its memory to the next";
+    EXPECT_LE(plan->blockBytes.size(), 3u) << "a result no longer read gives its memory to the next";
 }
 
 TEST(DnnlNetworkTest, RefusesWhatItCannotRun)

@@ -1,4 +1,7 @@
 #include "engine/upscale/ProcessorLimit.h"
+#include "engine/upscale/UpscaleWorker.h"
+#include "engine/upscale/UpscaleWorkerEnvironment.h"
+#include "UpscaleTestSupport.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -23,11 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the probe program reports of OpenMP's settings.
+// What the worker reports of its OpenMP settings.
 struct Probe {
     int threads = 0;
-    std::string environment; // OMP_WAIT_POLICY and OMP_NUM_THREADS as left for programs it starts
-    std::string spinCount; // how long a thread spins at a barrier before it sleeps; 0 for not at all
+    std::string wait;
 };
 
 std::string valueAfter(const std::string& text, const std::string& key, char end)
@@ -38,23 +40,22 @@ std::string valueAfter(const std::string& text, const std::string& key, char end
     return text.substr(from, text.find(end, from) - from);
 }
 
-// Starts the probe with `environment` alone, after `inChild` (only system calls: the test's other
-// threads may hold any lock at the fork) has set up the process it becomes.
-std::optional<Probe> runProbe(std::vector<std::string> environment, const std::function<bool()>& inChild = {})
+// Starts a worker as the window would, from a child process that `inChild` (only system calls: the
+// test's other threads may hold any lock at the fork) has set up first, and reads its report.
+std::optional<Probe> runWorker(const std::function<bool()>& inChild = {})
 {
-    std::vector<char*> variables;
-    for (auto& variable : environment)
-        variables.push_back(variable.data());
-    variables.push_back(nullptr);
-    std::string program = TIDELUMINE_OPENMP_PROBE;
-    char* arguments[] = { program.data(), nullptr };
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) return std::nullopt;
     const pid_t child = fork();
     if (child == 0) {
-        if (dup2(output[1], STDOUT_FILENO) < 0 || (inChild && !inChild())) _exit(125);
-        execve(program.c_str(), arguments, variables.data());
-        _exit(126);
+        if (inChild && !inChild()) _exit(125);
+        auto launch = UpscaleWorker::forShippedModel(test::fixtureModel("nearest4x.onnx"));
+        launch.program = TIDELUMINE_UPSCALE_WORKER;
+        const auto worker = UpscaleWorker::start(launch);
+        const auto report = worker ? worker.value()->report() : std::nullopt;
+        if (!report) _exit(126);
+        const bool written = write(output[1], report->data(), report->size()) == static_cast<ssize_t>(report->size());
+        _exit(written ? 0 : 127);
     }
     close(output[1]);
     std::string text;
@@ -65,8 +66,7 @@ std::optional<Probe> runProbe(std::vector<std::string> environment, const std::f
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return Probe { std::stoi(valueAfter(text, "threads ", '\n')), valueAfter(text, "environment ", '\n'),
-        valueAfter(text, "GOMP_SPINCOUNT = '", '\'') };
+    return Probe { std::stoi(valueAfter(text, "threads=", ' ')), valueAfter(text, "wait=", ' ') };
 }
 
 // The processors this process may run on, in order.
@@ -82,25 +82,37 @@ std::vector<int> allowedProcessors()
     return processors;
 }
 
-TEST(OpenMpSettingsTest, ThreadsSleepAtABarrierAndNumberTheProcessorsAllowed)
+using Environment = std::vector<std::string>;
+
+Environment environmentOf(std::vector<const char*> entries, int processors)
 {
-    const auto probe = runProbe({ "PATH=/usr/bin:/bin" });
+    entries.push_back(nullptr);
+    return upscaleWorkerEnvironment(entries.data(), processors);
+}
+
+TEST(WorkerEnvironmentTest, ThreadsSleepAtABarrierAndNumberTheProcessorsAllowedUnlessTheUserSaysOtherwise)
+{
+    EXPECT_EQ(environmentOf({ "PATH=/usr/bin" }, 6),
+        (Environment { "PATH=/usr/bin", "OMP_WAIT_POLICY=passive", "OMP_NUM_THREADS=6" }));
+    EXPECT_EQ(environmentOf({ "OMP_NUM_THREADS=12", "OMP_WAIT_POLICY=active" }, 2),
+        (Environment { "OMP_NUM_THREADS=12", "OMP_WAIT_POLICY=active" }))
+        << "the user's own settings are kept";
+    EXPECT_EQ(environmentOf({ "OMP_WAIT_POLICY=", "HOME=/h", "OMP_NUM_THREADS=" }, 2),
+        (Environment { "HOME=/h", "OMP_WAIT_POLICY=passive", "OMP_NUM_THREADS=2" }))
+        << "an empty setting is no setting";
+    EXPECT_EQ(environmentOf({ "OMP_NUM_THREADS_EXTRA=1" }, 3),
+        (Environment { "OMP_NUM_THREADS_EXTRA=1", "OMP_WAIT_POLICY=passive", "OMP_NUM_THREADS=3" }));
+}
+
+TEST(WorkerEnvironmentTest, TheWorkerRunsWithThem)
+{
+    const auto probe = runWorker();
     ASSERT_TRUE(probe);
-    EXPECT_EQ(probe->spinCount, "0") << "threads spin at a barrier";
+    EXPECT_EQ(probe->wait, "passive");
     EXPECT_EQ(probe->threads, processorsAllowed());
-    EXPECT_EQ(probe->environment, "- -") << "the chosen settings stayed for the programs it starts";
 }
 
-TEST(OpenMpSettingsTest, TheUsersOwnSettingsAreKept)
-{
-    const auto probe = runProbe({ "OMP_WAIT_POLICY=active", "OMP_NUM_THREADS=3" });
-    ASSERT_TRUE(probe);
-    EXPECT_NE(probe->spinCount, "0");
-    EXPECT_EQ(probe->threads, 3);
-    EXPECT_EQ(probe->environment, "active 3");
-}
-
-TEST(OpenMpSettingsTest, NoMoreThreadsThanTheProcessorsItsAffinityAllows)
+TEST(WorkerEnvironmentTest, NoMoreThreadsThanTheProcessorsItsAffinityAllows)
 {
     const auto allowed = allowedProcessors();
     if (allowed.size() < 2) GTEST_SKIP() << "this process may run on one processor only";
@@ -108,7 +120,7 @@ TEST(OpenMpSettingsTest, NoMoreThreadsThanTheProcessorsItsAffinityAllows)
     CPU_ZERO(&two);
     CPU_SET(allowed[0], &two);
     CPU_SET(allowed[1], &two);
-    const auto probe = runProbe({}, [&two] { return sched_setaffinity(0, sizeof two, &two) == 0; });
+    const auto probe = runWorker([&two] { return sched_setaffinity(0, sizeof two, &two) == 0; });
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->threads, 2);
 }
@@ -170,12 +182,12 @@ private:
     fs::path folder_;
 };
 
-TEST(OpenMpSettingsTest, NoMoreThreadsThanItsControlGroupsQuotaAllows)
+TEST(WorkerEnvironmentTest, NoMoreThreadsThanItsControlGroupsQuotaAllows)
 {
     if (allowedProcessors().size() < 3) GTEST_SKIP() << "a quota below this process's processors needs three";
     const QuotaGroup group;
     if (!group.made()) GTEST_SKIP() << "no control group with a CPU quota can be made here";
-    const auto probe = runProbe({}, [&group] { return group.join(); });
+    const auto probe = runWorker([&group] { return group.join(); });
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->threads, 2);
 }
