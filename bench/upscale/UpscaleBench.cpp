@@ -4,6 +4,8 @@
 //
 //   upscale_bench [--model file.onnx] [--tiles n]          speed, with the shipped model by default
 //   upscale_bench --quality [candidate.onnx ...]           adds the quality table over the photographs
+//   upscale_bench --isa-table [--tiles n]                  only the worker's figures under each processor cap
+#include "bench/upscale/IsaTable.h"
 #include "bench/upscale/OpenCvDnnTile.h"
 #include "bench/upscale/QualityTable.h"
 #include "engine/upscale/CoreMLUpscaleTool.h"
@@ -66,7 +68,7 @@ void benchRuntimes(const RealESRGAN512& model, double load, const std::filesyste
         std::printf("tile %d: oneDNN %.2f s, OpenCV dnn %.2f s, largest pixel difference %.0f\n", round + 1, oursNow,
             theirsNow, cv::norm(painted, reference, cv::NORM_INF));
     }
-    const int frameTiles = CoreMLUpscaleTool::tilesOf(1920, 1080);
+    const int frameTiles = UpscaleTiles::count(1920, 1080);
     std::printf("per 512x512 tile: oneDNN %.2f s, OpenCV dnn %.2f s, %.2fx faster; per 1920x1080 frame (%d tiles) "
                 "about %.0f s\n",
         ours / tiles, theirs / tiles, theirs / ours, frameTiles, ours / tiles * frameTiles);
@@ -100,12 +102,12 @@ void benchSpeed(const std::shared_ptr<const RealESRGAN512>& model, cv::Size size
         size.width, size.height, size.width * 4, size.height * 4, passes, seconds, forward / passes * 1000.0,
         passes / seconds, (seconds - forward) / seconds * 100.0, peakResidentMegabytes());
     const double measured = tool.secondsPerTile().value_or(0);
-    const int tiles = CoreMLUpscaleTool::tilesOf(size.width, size.height);
+    const int tiles = UpscaleTiles::count(size.width, size.height);
     std::printf("  per tile: measured %.2f s, probe %.2f s, constant %.1f s; sheet's estimate %.1f s with the probe "
                 "(x%.2f of real), %.1f s after this export (x%.2f), %.1f s with the constant (x%.2f)\n",
-        measured, probed, CoreMLUpscaleTool::typicalSecondsPerTile, tiles * probed, tiles * probed / seconds,
-        tiles * measured, tiles * measured / seconds, tiles * CoreMLUpscaleTool::typicalSecondsPerTile,
-        tiles * CoreMLUpscaleTool::typicalSecondsPerTile / seconds);
+        measured, probed, UpscaleTiles::typicalSecondsPerTile, tiles * probed, tiles * probed / seconds,
+        tiles * measured, tiles * measured / seconds, tiles * UpscaleTiles::typicalSecondsPerTile,
+        tiles * UpscaleTiles::typicalSecondsPerTile / seconds);
 }
 
 } // namespace
@@ -114,7 +116,7 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures appear as they are measured
     std::filesystem::path modelFile;
-    bool quality = false;
+    bool quality = false, isaTable = false;
     int tiles = 3;
     std::vector<std::filesystem::path> candidates;
     for (int index = 1; index < argc; ++index) {
@@ -122,6 +124,8 @@ int main(int argc, char** argv)
             modelFile = argv[++index];
         } else if (std::strcmp(argv[index], "--tiles") == 0 && index + 1 < argc) {
             tiles = std::max(1, std::atoi(argv[++index]));
+        } else if (std::strcmp(argv[index], "--isa-table") == 0) {
+            isaTable = true;
         } else if (std::strcmp(argv[index], "--quality") == 0) {
             quality = true;
         } else {
@@ -130,6 +134,10 @@ int main(int argc, char** argv)
     }
     // With no model installed the empty path fails to load with the usual message.
     if (modelFile.empty()) modelFile = findUpscaleModel().value_or(std::filesystem::path {});
+    if (isaTable) {
+        bench::printIsaTable(modelFile, tiles);
+        return 0;
+    }
     auto start = Clock::now();
     const auto probed = probeSecondsPerTile(modelFile);
     const double probeCost = secondsSince(start);
