@@ -7,17 +7,17 @@
 // --busy N runs only fresh starts, quiet and beside N busy loops, each with the upscaler's own
 // settings and with OpenMP's threads made to spin (OMP_WAIT_POLICY=active), and prints the wall and
 // processor time of each.
-// Each fresh start is a process of its own, as the app is when the sheet first opens: it probes,
+// Each fresh start is a process of its own, as the app is when the sheet first opens: it probes in a
+// worker,
 // then runs a real pass of six tiles (1024x576). The plans' estimate is printed twice: with the
 // probe's tile time (what the sheet says before the first export) and with the tile time the
 // previous plan's run measured (what it says after an export).
 #include "bench/upscale/FreshStart.h"
 #include "bench/upscale/QualityTable.h"
 #include "engine/HeicPreprocessor.h"
-#include "engine/upscale/CoreMLUpscaleTool.h"
 #include "engine/upscale/ModelLocation.h"
-#include "engine/upscale/TileTimeProbe.h"
 #include "engine/upscale/UpscaleEstimate.h"
+#include "engine/upscale/WorkerUpscaleTool.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -56,7 +56,7 @@ struct Plan {
 };
 
 // Runs one plan as an export would prepare its key frames; returns the seconds it took.
-std::optional<double> runPlan(const Plan& plan, const std::shared_ptr<CoreMLUpscaleTool>& tool, const fs::path& folder)
+std::optional<double> runPlan(const Plan& plan, const std::shared_ptr<WorkerUpscaleTool>& tool, const fs::path& folder)
 {
     std::vector<WallpaperImage> images;
     for (int index = 0; index < plan.frames; ++index) {
@@ -80,7 +80,7 @@ std::optional<double> runPlan(const Plan& plan, const std::shared_ptr<CoreMLUpsc
 }
 
 // Stops a pass over a 1024x576 picture (six tiles) after `after` and prints how long it took to end.
-void benchCancel(const std::shared_ptr<CoreMLUpscaleTool>& tool, const fs::path& folder, double after)
+void benchCancel(const std::shared_ptr<WorkerUpscaleTool>& tool, const fs::path& folder, double after)
 {
     const fs::path input = folder / "cancel.png";
     const fs::path output = folder / "cancel-4x.png";
@@ -105,17 +105,17 @@ void benchCancel(const std::shared_ptr<CoreMLUpscaleTool>& tool, const fs::path&
 int measureOneStart(const fs::path& modelFile)
 {
     const auto start = Clock::now();
-    const auto probed = probeSecondsPerTile(modelFile);
+    const auto launch = UpscaleWorker::forShippedModel(modelFile);
+    const auto probed = probeSecondsPerTileInWorker(launch, {});
     const double probeCost = secondsSince(start);
-    const auto model = RealESRGAN512::load(modelFile);
-    if (!model || !probed) return 1;
+    const auto tool = WorkerUpscaleTool::start(launch);
+    if (!tool || !probed) return 1;
     const fs::path folder = fs::temp_directory_path() / ("tl-estimate-start-" + Uuid::random().text());
     fs::create_directories(folder);
     cv::imwrite((folder / "start.png").string(), bench::photographOfSize({ 1024, 576 }));
-    CoreMLUpscaleTool tool(model.value());
-    const auto upscaled = tool.upscale(folder / "start.png", folder / "start-4x.png", 4, {}, {});
+    const auto upscaled = tool.value()->upscale(folder / "start.png", folder / "start-4x.png", 4, {}, {});
     fs::remove_all(folder);
-    const auto real = tool.secondsPerTile();
+    const auto real = tool.value()->secondsPerTile();
     if (!upscaled || !real) return 1;
     std::printf("%.3f %.3f %.3f\n", *probed, probeCost, *real);
     return 0;
@@ -214,10 +214,10 @@ int main(int argc, char** argv)
     }
 
     auto start = Clock::now();
-    const auto probed = probeSecondsPerTile(modelFile);
+    const auto launch = UpscaleWorker::forShippedModel(modelFile);
+    const auto probed = probeSecondsPerTileInWorker(launch, {});
     const double probeCost = secondsSince(start);
-    const auto model = RealESRGAN512::load(modelFile);
-    if (!model || !probed) {
+    if (!probed) {
         std::printf("the model at %s does not load\n", modelFile.c_str());
         return 1;
     }
@@ -233,7 +233,9 @@ int main(int argc, char** argv)
     std::optional<double> remembered;
     std::printf("%-40s %6s %6s %9s %9s %9s\n", "plan", "passes", "tiles", "real s", "probe est", "remembered");
     for (const auto& plan : plans) {
-        auto tool = std::make_shared<CoreMLUpscaleTool>(model.value());
+        const auto started = WorkerUpscaleTool::start(launch);
+        if (!started) continue;
+        const auto& tool = started.value();
         const std::vector<PixelSize> sizes(static_cast<std::size_t>(plan.frames),
             PixelSize { static_cast<double>(plan.frame.width), static_cast<double>(plan.frame.height) });
         const auto byProbe = estimateUpscale(sizes, HeicUpscaleStrategy::autoScale, plan.canvas, *probed);
@@ -248,9 +250,10 @@ int main(int argc, char** argv)
             byProbe.seconds, byProbe.seconds / *real, rememberedText);
         remembered = tool->secondsPerTile();
     }
-    const auto tool = std::make_shared<CoreMLUpscaleTool>(model.value());
-    for (const double after : { 0.5, 2.0 })
-        benchCancel(tool, folder, after);
+    if (const auto tool = WorkerUpscaleTool::start(launch)) {
+        for (const double after : { 0.5, 2.0 })
+            benchCancel(tool.value(), folder, after);
+    }
     fs::remove_all(folder);
     std::printf("load average at end: %.2f\n", loadAverage());
     return 0;

@@ -354,7 +354,8 @@ std::optional<BuiltNetwork> buildNetwork(const OnnxGraph& graph, TensorShape inp
     for (const auto& choice : { kernels, kernels.inFullPrecision() }) {
         const auto plan = planNetwork(graph, input, choice.format);
         if (!plan) return std::nullopt;
-        if (auto network = DnnlNetwork::compile(graph, *plan)) return BuiltNetwork { std::move(network), choice };
+        if (auto network = DnnlNetwork::compile(graph, *plan))
+            return BuiltNetwork { std::move(network), choice, convolutionFlops(graph, *plan) };
     }
     return std::nullopt;
 }

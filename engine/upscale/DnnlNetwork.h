@@ -44,6 +44,7 @@ private:
 struct BuiltNetwork {
     std::unique_ptr<DnnlNetwork> network;
     KernelChoice kernels;
+    double flopsPerPass = 0; // of its convolutions
 };
 std::optional<BuiltNetwork> buildNetwork(const OnnxGraph& graph, TensorShape input, const KernelChoice& kernels);
 

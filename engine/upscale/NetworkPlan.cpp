@@ -504,6 +504,19 @@ private:
 
 } // namespace
 
+double convolutionFlops(const OnnxGraph& graph, const NetworkPlan& plan)
+{
+    double flops = 0;
+    for (const auto& step : plan.steps) {
+        if (step.kind != Kind::convolution) continue;
+        const auto& kernel = graph.constants.at(step.weights).dims;
+        const auto& output = plan.values[static_cast<std::size_t>(step.output)].shape;
+        flops += 2.0 * static_cast<double>(kernel[0] * kernel[1] * kernel[2] * kernel[3])
+            * static_cast<double>(output.height) * static_cast<double>(output.width);
+    }
+    return flops;
+}
+
 std::size_t bytesOf(const PlannedValue& value, const ActivationFormat& format)
 {
     auto channels = static_cast<std::size_t>(value.shape.channels);

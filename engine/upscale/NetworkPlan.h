@@ -93,6 +93,9 @@ struct NetworkPlan {
     ActivationFormat format;
 };
 
+// The multiplications and additions of every convolution of one pass.
+double convolutionFlops(const OnnxGraph& graph, const NetworkPlan& plan);
+
 // The bytes a value takes: its channels padded to whole blocks, two bytes each in half precision.
 std::size_t bytesOf(const PlannedValue& value, const ActivationFormat& format);
 

@@ -46,9 +46,10 @@ void paintOutput(const float* output, cv::Mat& destination)
 
 } // namespace
 
-RealESRGAN512::RealESRGAN512(std::unique_ptr<DnnlNetwork> network, KernelChoice kernels)
+RealESRGAN512::RealESRGAN512(std::unique_ptr<DnnlNetwork> network, KernelChoice kernels, double flopsPerTile)
     : network_(std::move(network))
     , kernels_(std::move(kernels))
+    , flopsPerTile_(flopsPerTile)
 {
 }
 
@@ -63,7 +64,8 @@ Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> RealESRGAN512::load(
     // Planning infers every result's shape, so a model of the wrong shape is refused here.
     auto built = buildNetwork(*graph, inputShape, kernels);
     if (!built || built->network->outputShape() != outputShape) return failed;
-    return std::shared_ptr<const RealESRGAN512>(new RealESRGAN512(std::move(built->network), built->kernels));
+    return std::shared_ptr<const RealESRGAN512>(
+        new RealESRGAN512(std::move(built->network), built->kernels, built->flopsPerPass));
 }
 
 Result<std::shared_ptr<const RealESRGAN512>, UpscaleError> RealESRGAN512::loadShipped()

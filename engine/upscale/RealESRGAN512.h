@@ -57,15 +57,17 @@ public:
     };
     Statistics statistics() const;
 
-    // What the network was built for.
+    // What the network was built for, and the arithmetic of one tile's pass.
     const KernelChoice& kernels() const { return kernels_; }
+    double flopsPerTile() const { return flopsPerTile_; }
 
 private:
-    RealESRGAN512(std::unique_ptr<DnnlNetwork> network, KernelChoice kernels);
+    RealESRGAN512(std::unique_ptr<DnnlNetwork> network, KernelChoice kernels, double flopsPerTile);
 
     mutable std::mutex mutex_;
     std::unique_ptr<DnnlNetwork> network_;
     KernelChoice kernels_;
+    double flopsPerTile_;
     mutable std::atomic<std::uint64_t> passes_ { 0 };
     mutable std::atomic<std::int64_t> forwardNanoseconds_ { 0 };
 };

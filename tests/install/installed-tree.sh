@@ -9,6 +9,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --
 failed=0
 for file in \
   bin/Tidelumine bin/tidelumine-cli bin/tidelumine-thumbnailer bin/tidelumine-quicklook \
+  libexec/tidelumine/tidelumine-upscale \
   share/applications/com.hollowquart.tidelumine.desktop \
   share/applications/tidelumine-quicklook.desktop \
   share/metainfo/com.hollowquart.tidelumine.metainfo.xml \
@@ -26,5 +27,9 @@ done
 # A program finds its files beside itself; a path into the build tree would be the build machine's.
 for program in "$prefix"/bin/*; do
   ! grep -qF "$build/share" "$program" || { echo "FAIL: $program names $build/share"; failed=1; }
+done
+# Only the upscaler's worker loads oneDNN.
+for program in "$prefix"/bin/*; do
+  ! ldd "$program" | grep -q libdnnl || { echo "FAIL: $program links oneDNN"; failed=1; }
 done
 exit $failed

@@ -45,7 +45,8 @@ Result<void, UpscaleError> upscaleFile(
     const cv::Mat image = decodeImageFile(input);
     if (image.empty()) return UpscaleError::imageLoad(input);
     const auto upscaled = tool.upscaleTiled(image, {}, [&channel](int done, int total) {
-        channel.send("tile " + std::to_string(done) + " " + std::to_string(total));
+        // A starter that has gone (ended without killing this worker) wants no more tiles.
+        if (!channel.send("tile " + std::to_string(done) + " " + std::to_string(total))) std::_Exit(1);
     });
     if (!upscaled) return upscaled.error();
     const int file = open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -60,9 +61,10 @@ std::string report(const RealESRGAN512& model)
     const auto statistics = model.statistics();
     const char* wait = std::getenv("OMP_WAIT_POLICY");
     char figures[256];
-    std::snprintf(figures, sizeof figures, " threads=%d wait=%s passes=%llu forward_s=%.4f primitive_s=%.4f cpu_s=%.3f",
+    std::snprintf(figures, sizeof figures,
+        " threads=%d wait=%s passes=%llu forward_s=%.4f primitive_s=%.4f cpu_s=%.3f flops_per_tile=%.4g",
         omp_get_max_threads(), wait ? wait : "-", static_cast<unsigned long long>(statistics.passes),
-        seconds(statistics.forwardTime), seconds(statistics.primitiveTime), processorSeconds());
+        seconds(statistics.forwardTime), seconds(statistics.primitiveTime), processorSeconds(), model.flopsPerTile());
     const auto& kernels = model.kernels();
     return "report isa=" + kernels.isa + " precision=" + kernels.precisionName() + " layout=" + kernels.layoutName()
         + figures;

@@ -197,6 +197,11 @@ struct FormatCase {
     float tolerance; // bfloat16 keeps 8 bits of each value
 };
 
+void PrintTo(const FormatCase& format, std::ostream* stream)
+{
+    *stream << format.name;
+}
+
 class DnnlNetworkFormatTest : public testing::TestWithParam<FormatCase> { };
 
 TEST_P(DnnlNetworkFormatTest, MatchesAPlainEvaluationOfTheSameGraph)

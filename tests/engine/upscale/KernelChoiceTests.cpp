@@ -62,6 +62,11 @@ struct IsaCase {
     const char* kernels;
 };
 
+void PrintTo(const IsaCase& cap, std::ostream* stream)
+{
+    *stream << cap.isa;
+}
+
 class KernelChoiceTest : public testing::TestWithParam<IsaCase> { };
 
 // Every processor the upscaler meets runs the network on its vectorised kernels: a convolution,

@@ -172,6 +172,28 @@ TEST(ShippedModelTest, SmallPictureScoresAsWellAsTheSameRegionEnlargedInOnePiece
     EXPECT_GT(paddedScore, 25.0);
 }
 
+// Where AMX runs the network in bfloat16, a tile of a photograph comes out as f32 paints it but for
+// rounding: within 50 dB and three levels in any pixel.
+TEST(ShippedModelTest, BfloatPaintsATileAsFullPrecisionDoes)
+{
+    const auto kernels = KernelChoice::forThisProcessor();
+    if (!kernels.format.halfPrecision) GTEST_SKIP() << "this processor runs the network in f32 (" << kernels.isa << ")";
+    const cv::Mat source = cv::imread(photograph, cv::IMREAD_COLOR);
+    if (source.empty()) GTEST_SKIP() << "photograph not installed: " << photograph;
+    ASSERT_TRUE(findUpscaleModel());
+    const auto half = RealESRGAN512::load(*findUpscaleModel(), kernels);
+    const auto full = RealESRGAN512::load(*findUpscaleModel(), kernels.inFullPrecision());
+    ASSERT_TRUE(half && full);
+    ASSERT_TRUE(half.value()->kernels().format.halfPrecision) << "no bfloat16 network could be built";
+    const cv::Mat tile = source(cv::Rect(1000, 400, RealESRGAN512::inputSize, RealESRGAN512::inputSize)).clone();
+    cv::Mat halfPainted(RealESRGAN512::outputSize, RealESRGAN512::outputSize, CV_8UC3);
+    cv::Mat fullPainted = halfPainted.clone();
+    ASSERT_TRUE(half.value()->upscaleTile(tile, halfPainted));
+    ASSERT_TRUE(full.value()->upscaleTile(tile, fullPainted));
+    EXPECT_GE(cv::PSNR(halfPainted, fullPainted), 50.0);
+    EXPECT_LE(cv::norm(halfPainted, fullPainted, cv::NORM_INF), 3.0);
+}
+
 // A stop during a forward pass ends it between two layers rather than after the tile, which takes
 // seconds; how soon is measured by bench/upscale_bench.
 TEST(ShippedModelTest, StopDuringAForwardPassEndsItAsCancelled)
