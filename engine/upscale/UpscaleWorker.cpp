@@ -108,8 +108,12 @@ Result<std::unique_ptr<UpscaleWorker>, UpscaleError> UpscaleWorker::start(const 
 std::optional<std::string> UpscaleWorker::answer(const std::stop_token& stop)
 {
     if (ended_) return std::nullopt;
-    const std::stop_callback killing(stop, [this] { ::kill(process_, SIGKILL); });
-    auto line = channel_.receive();
+    std::optional<std::string> line;
+    {
+        // Gone before the worker is reaped, so no kill can reach a process that took its number.
+        const std::stop_callback killing(stop, [this] { ::kill(process_, SIGKILL); });
+        line = channel_.receive();
+    }
     if (!line) reap(false);
     return line;
 }
