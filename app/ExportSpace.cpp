@@ -77,7 +77,8 @@ std::optional<std::string> lackOfSpace(const std::filesystem::path& output, std:
 {
     std::error_code error;
     const auto space = std::filesystem::space(output.parent_path(), error);
-    if (error || space.available >= neededBytes) return std::nullopt;
+    // Some FUSE and network file systems tell no size at all: the write finds out.
+    if (error || space.capacity == 0 || space.available >= neededBytes) return std::nullopt;
     return "The wallpaper needs about " + byteCountText(neededBytes) + ", and the disk of "
         + output.parent_path().string() + " has " + byteCountText(space.available) + " free.";
 }

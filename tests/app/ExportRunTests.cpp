@@ -1,11 +1,15 @@
 // Where an export writes: the file it may replace, and the hidden files killed exports left.
 
+#include "app/ExportTarget.h"
 #include "app/ExportWork.h"
 #include "app/PartialExportFile.h"
 
+#include "support/CaselessFolder.h"
 #include "support/TestImageFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -164,6 +168,62 @@ TEST(ExportTarget, APlainFileOrWhereALinkLeadsIsReplacedAndNothingElse)
     EXPECT_EQ(test::readBytes(package / "project.json"), "{}");
     EXPECT_TRUE(fs::is_fifo(scratch.path / "pipe.heic"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// "Inside the project" is decided by the folders themselves: a link to the package or to a folder
+// in it, and the package spelled in another case where a caseless folder can be made, are refused.
+TEST(ExportTarget, InsideTheProjectIsToldByItsFoldersNotByTheirSpelling)
+{
+    const test::ScratchFolder scratch;
+    const auto caseless = testing::caselessFolder(scratch.path / "Caseless");
+    const fs::path parent = caseless ? *caseless : scratch.path;
+    const fs::path package = parent / "Beach.vorrind";
+    fs::create_directories(package / "images");
+    test::writeBytes(package / "project.json", "{}");
+    fs::create_directory_symlink(package, scratch.path / "Shortcut");
+    fs::create_directory_symlink(package / "images", scratch.path / "Pictures");
+    std::vector<fs::path> inside { scratch.path / "Shortcut" / "wallpaper.heic",
+        scratch.path / "Pictures" / "new" / "wallpaper.heic" };
+    if (caseless) inside.push_back(parent / "beach.VORRIND" / "wallpaper.heic");
+    for (const auto& output : inside) {
+        const auto refused = exportTarget(output, package);
+        ASSERT_FALSE(refused) << output;
+        EXPECT_EQ(refused.error().kind, ExportTargetRefusal::Kind::insidePackage) << output;
+    }
+    EXPECT_TRUE(exportTarget(scratch.path / "Beach.heic", package));
+    if (!caseless) GTEST_SKIP() << "links checked; this file system makes no caseless folder (no casefold feature)";
+}
+
+// What the run cannot do is told before any work, with its reason first: frames the encoder cannot
+// code on their own canvas, and a folder that is gone.
+TEST(ExportRun, ACanvasOrAFolderTheRunCannotUseIsToldBeforeAnyWork)
+{
+    const test::ScratchFolder scratch;
+    const fs::path strip = scratch.path / "strip.png";
+    ASSERT_TRUE(cv::imwrite(strip.string(), cv::Mat(16, 8192, CV_8UC3, cv::Scalar(90, 120, 150))));
+    WallpaperImage frame;
+    frame.fileName = "strip.png";
+    frame.sourcePath = strip.string();
+    HeicExportOptions options;
+    options.upscaleEnabled = false;
+    options.canvasPreset = HeicCanvasPreset::matchSource;
+    const struct {
+        fs::path output;
+        std::string message;
+    } rows[] = {
+        { scratch.path / "strip.heic",
+            "Export failed.\nstrip.png: The canvas 8192 × 16 is too long for its width: with a side under 32 pixels, "
+            "the encoder takes the other side up to 4216 pixels." },
+        { scratch.path / "gone" / "strip.heic", "Export failed. Choose another folder.\n" },
+    };
+    for (const auto& row : rows) {
+        int calls = 0;
+        const ExportJob job { .images = { frame }, .output = row.output, .options = options };
+        const ExportEnd end = runExportWork(job, row.output, writing(calls), [](const std::string&) {}, {}, {});
+        EXPECT_EQ(end.kind, ExportEnd::Kind::failed) << row.output;
+        EXPECT_TRUE(end.message.starts_with(row.message)) << end.message;
+        EXPECT_EQ(calls, 0) << row.output;
+    }
 }
 
 } // namespace

@@ -166,7 +166,8 @@ TEST_F(ProjectIOTest, NamesThatLeaveTheImagesFolderAreMissingAndNeverTouchedOuts
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].message, "Missing Images");
     EXPECT_EQ(dialogs.alerts[0].informativeText,
-        "The following images could not be found:\n\n../../secret.png\n" + outside.string() + "\n\n.\n..\nlinked.png");
+        "The following images could not be used:\n\n../../secret.png\n" + outside.string()
+            + "\n\n.\n..\nlinked.png (a link leading out of the project)");
     for (const auto& image : state.images.get()) {
         EXPECT_EQ(image.sourcePath.has_value(), image.fileName == "ok.png") << image.fileName;
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace tl {
 namespace {
@@ -350,6 +351,52 @@ TEST(BinaryPropertyListReaderTest, RefusesSharedMembersThatUnfoldBeyondTheLimits
     // refuses only an object inside itself.
     EXPECT_TRUE(readBinaryPropertyList(plist({ 0xA2, 0x01, 0x01, 0x10, 0x07 }, { 8, 11 }, 2)));
     EXPECT_TRUE(readBinaryPropertyList(plist({ 0xA2, 0x01, 0x01, 0xA1, 0x02, 0x10, 0x07 }, { 8, 11, 13 }, 3)));
+}
+
+} // namespace
+} // namespace tl
+
+namespace tl {
+namespace {
+
+// The file's item records (meta > iinf > infe) in order, as spans of the file.
+std::vector<desktop::BoxSpan> itemRecords(const std::vector<std::uint8_t>& file)
+{
+    std::vector<desktop::BoxSpan> records;
+    const auto meta = desktop::findBox(file, 0, file.size(), "meta");
+    const auto iinf = meta ? desktop::findBox(file, meta->contentStart + 4, meta->end, "iinf") : std::nullopt;
+    if (!iinf) return records;
+    std::size_t at = iinf->contentStart + 4 + (file[iinf->contentStart] == 0 ? 2 : 4);
+    while (const auto infe = desktop::findBox(file, at, iinf->end, "infe")) {
+        records.push_back(*infe);
+        at = infe->end;
+    }
+    return records;
+}
+
+// libheif takes the first record of an id, the bound the last: a file naming one item twice is
+// refused instead of read two ways.
+TEST_F(DynamicHeicReaderTest, AFileNamingOneItemTwiceIsRefused)
+{
+    ASSERT_TRUE(test::writeInflatingHeic(output, 1, 4096));
+    ASSERT_TRUE(DynamicHeicReader::open(output));
+    std::ifstream in(output, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto records = itemRecords(file);
+    ASSERT_GE(records.size(), 2u) << "the picture, then its XMP";
+    const auto& picture = records.front();
+    const auto& xmp = records.back();
+    ASSERT_EQ(file[picture.contentStart], 2) << "version 2: a two-byte id after version and flags";
+    ASSERT_EQ(file[xmp.contentStart], 2);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(picture.contentStart + 4), 2,
+        file.begin() + static_cast<std::ptrdiff_t>(xmp.contentStart + 4));
+    std::ofstream(output, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    EXPECT_FALSE(desktop::metadataItemBytes(file));
+    const auto refused = DynamicHeicReader::open(output);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, DynamicHeicError::Kind::oversizedMetadata);
 }
 
 } // namespace
