@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,12 +172,18 @@ TEST(ExportTarget, APlainFileOrWhereALinkLeadsIsReplacedAndNothingElse)
 }
 
 // "Inside the project" is decided by the folders themselves: a link to the package or to a folder
-// in it, and the package spelled in another case where a caseless folder can be made, are refused.
-TEST(ExportTarget, InsideTheProjectIsToldByItsFoldersNotByTheirSpelling)
+// in it, and the package spelled in another case on a caseless disk, are refused.
+class OwnProjectTest : public ::testing::TestWithParam<bool> { };
+
+TEST_P(OwnProjectTest, InsideTheProjectIsToldByItsFoldersNotByTheirSpelling)
 {
     const test::ScratchFolder scratch;
-    const auto caseless = testing::caselessFolder(scratch.path / "Caseless");
-    const fs::path parent = caseless ? *caseless : scratch.path;
+    fs::path parent = scratch.path;
+    if (GetParam()) {
+        const auto caseless = testing::caselessFolder(scratch.path / "Caseless");
+        if (!caseless) GTEST_SKIP() << "this file system makes no caseless folder (no casefold feature)";
+        parent = *caseless;
+    }
     const fs::path package = parent / "Beach.vorrind";
     fs::create_directories(package / "images");
     test::writeBytes(package / "project.json", "{}");
@@ -184,15 +191,23 @@ TEST(ExportTarget, InsideTheProjectIsToldByItsFoldersNotByTheirSpelling)
     fs::create_directory_symlink(package / "images", scratch.path / "Pictures");
     std::vector<fs::path> inside { scratch.path / "Shortcut" / "wallpaper.heic",
         scratch.path / "Pictures" / "new" / "wallpaper.heic" };
-    if (caseless) inside.push_back(parent / "beach.VORRIND" / "wallpaper.heic");
+    if (GetParam()) inside.push_back(parent / "beach.VORRIND" / "wallpaper.heic");
+    // The package mounted a second time, where no link leads: only its identity tells (needs root).
+    const fs::path bound = scratch.path / "Bound";
+    fs::create_directory(bound);
+    const bool mounted = ::mount(package.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted) inside.push_back(bound / "images" / "wallpaper.heic");
     for (const auto& output : inside) {
         const auto refused = exportTarget(output, package);
         ASSERT_FALSE(refused) << output;
         EXPECT_EQ(refused.error().kind, ExportTargetRefusal::Kind::insidePackage) << output;
     }
     EXPECT_TRUE(exportTarget(scratch.path / "Beach.heic", package));
-    if (!caseless) GTEST_SKIP() << "links checked; this file system makes no caseless folder (no casefold feature)";
+    if (mounted) ::umount2(bound.c_str(), MNT_DETACH);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, OwnProjectTest, ::testing::Values(false, true),
+    [](const auto& row) { return row.param ? "CaselessFolder" : "AnyFolder"; });
 
 // What the run cannot do is told before any work, with its reason first: frames the encoder cannot
 // code on their own canvas, and a folder that is gone.
