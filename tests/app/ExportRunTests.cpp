@@ -90,6 +90,34 @@ TEST(PartialExportFiles, AnExportSweepsWhatKilledExportsLeftInItsFolderAndNothin
     EXPECT_EQ(next.path().parent_path(), killedHere.parent_path());
 }
 
+// A record in this program's format removes only a regular hidden file of this program's name in
+// the folder it was made for, and only once it is a whole record: none of these goes.
+TEST(PartialExportFiles, ARecordNamingAnythingElseRemovesNothing)
+{
+    const test::ScratchFolder scratch;
+    const fs::path records = scratch.path / "partial-exports";
+    const fs::path folder = scratch.path / "Wallpapers";
+    fs::create_directories(records);
+    fs::create_directories(folder);
+    const auto hidden
+        = [&](const std::string& ending) { return folder / (".tidelumine-" + Uuid::random().text() + ending); };
+    const fs::path victim = folder / "victim.jpg", lookAlike = hidden(".partial.heif"), link = hidden(".partial.heic"),
+                   unfinished = hidden(".partial.heic");
+    test::writeBytes(victim, "the user's photo");
+    test::writeBytes(lookAlike, "another program's file");
+    fs::create_symlink(victim, link);
+    test::writeBytes(unfinished, "named by a record still being made");
+    const std::pair<fs::path, std::string> planted[]
+        = { { victim, ".record" }, { lookAlike, ".record" }, { link, ".record" }, { unfinished, ".making" } };
+    for (const auto& [file, ending] : planted)
+        test::writeBytes(records / (Uuid::random().text() + ending), "Tidelumine partial export 1\n" + file.string());
+    const auto partial = PartialExportFile::beside(folder / "day.heic", records);
+    EXPECT_EQ(test::readBytes(victim), "the user's photo");
+    EXPECT_TRUE(fs::exists(lookAlike));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(unfinished));
+}
+
 // A scripted writer: the wallpaper it writes says which run wrote it.
 ExportServices writing(int& calls)
 {
@@ -203,6 +231,7 @@ TEST_P(OwnProjectTest, InsideTheProjectIsToldByItsFoldersNotByTheirSpelling)
         EXPECT_EQ(refused.error().kind, ExportTargetRefusal::Kind::insidePackage) << output;
     }
     EXPECT_TRUE(exportTarget(scratch.path / "Beach.heic", package));
+    EXPECT_TRUE(exportTarget(package / "wallpaper.heic", scratch.path / "Gone.vorrind")) << "a project moved away";
     if (mounted) ::umount2(bound.c_str(), MNT_DETACH);
 }
 

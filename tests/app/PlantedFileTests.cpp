@@ -113,21 +113,5 @@ TEST_P(PlantedPackageFileTest, APlantedPartialExportRecordIsPassedOver)
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedPackageFileTest,
     ::testing::Values(Planted::fifo, Planted::linkToDevice, Planted::hugeFile, Planted::folder), testing::plantedName);
 
-// A record in the format of this program's own, naming a user's file in the folder exported to,
-// never gets that file removed: a record removes only a hidden file of this program's name.
-TEST(PartialExportRecords, ARecordNamingAUsersFileRemovesNothing)
-{
-    const testing::TemporaryFolder temp;
-    const fs::path records = temp.path() / "partial-exports";
-    const fs::path folder = temp.path() / "Wallpapers";
-    fs::create_directories(records);
-    const fs::path victim = folder / "victim.jpg";
-    testing::writeText(victim, "the user's photo");
-    testing::writeText(
-        records / (Uuid::random().text() + ".record"), "Tidelumine partial export 1\n" + victim.string());
-    const auto partial = PartialExportFile::beside(folder / "day.heic", records);
-    EXPECT_EQ(testing::readText(victim), "the user's photo");
-}
-
 } // namespace
 } // namespace tl

@@ -204,6 +204,34 @@ TEST_F(SharedPackageTest, AFileChangedInAnyWaySinceItWasWrittenIsNeverRemoved)
     EXPECT_EQ(kept(), (std::vector<std::string> { "reused.png", "copied-over.png", "edited.png", "touched.png" }));
 }
 
+// A frame list without this program's format line is none it wrote, whatever its lines say, and a
+// line not in its form names nothing.
+TEST_F(SharedPackageTest, AFrameListWithoutItsFormatLineOrOfLinesNotInItsFormRemovesNothing)
+{
+    const auto package = folder("P.vorrind");
+    importImages({ "a.png", "b.png" });
+    ASSERT_TRUE(saveProject(package));
+    state.deleteImage(state.images.get()[0].id);
+    endEvent();
+    undo->removeAllActions();
+    setAge(package / "images" / "a.png", staleTemporaryAge + std::chrono::seconds(1));
+    noteAsWritten(package, { "a.png" });
+    const auto list = readText(package / ".tidelumine-frames");
+    const auto header = list.find('\n') + 1;
+    testing::writeText(package / ".tidelumine-frames", list.substr(header));
+    ASSERT_TRUE(saveProject(package));
+    EXPECT_TRUE(fs::exists(package / "images" / "a.png")) << "no format line";
+
+    setAge(package / "images" / "a.png", staleTemporaryAge + std::chrono::seconds(1));
+    noteAsWritten(package, { "a.png" });
+    std::string glued = readText(package / ".tidelumine-frames");
+    glued[glued.find(" a.png")] = '.';
+    testing::writeText(package / ".tidelumine-frames", glued);
+    state.isDirty = true;
+    ASSERT_TRUE(saveProject(package));
+    EXPECT_TRUE(fs::exists(package / "images" / "a.png")) << "the name glued to the last number";
+}
+
 // The list of frames the program wrote is a file in the package, and a package may come from
 // anyone: a name on it leading out of "images" removes nothing there, however right its identity.
 TEST_F(SharedPackageTest, AFrameListNamingAFileOutsideImagesRemovesNothing)
