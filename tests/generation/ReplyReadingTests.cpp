@@ -42,7 +42,7 @@ TEST(ProviderReply, OnlyCleanBase64BehindAPlainShortHeaderIsDecodedInPlace)
         { picture, false, true }, { "data:image/png;base64," + picture, true, true },
         { "data:image/png;" + std::string(300, 'x') + ";base64," + picture, true, false }, // header too long
         { R"(data:image/png;\u0062ase64,)" + picture, true, false }, // an escape in the header
-        { picture.substr(0, 8) + R"(\u0041AA)" + picture.substr(8), false, false }, // an escape but "\/"
+        { picture.substr(0, 8) + R"(\u0041AAA)" + picture.substr(8), false, false }, // an escape but "\/"
         { slashes, false, true }, // JSON's "\/" for "/"
     };
     for (const auto& row : rows) {
@@ -50,6 +50,9 @@ TEST(ProviderReply, OnlyCleanBase64BehindAPlainShortHeaderIsDecodedInPlace)
         ASSERT_FALSE(reply.json().is_discarded()) << row.raw;
         EXPECT_EQ(decodedInPlace(reply), row.inPlace) << row.raw;
     }
+    // Spaces around the colon still lead to the member's value.
+    const ProviderReply spaced(R"({"image" : ")" + picture + R"("})", { { "image", false } });
+    EXPECT_TRUE(decodedInPlace(spaced));
     // A value shorter than its stand-in stays, and what follows it in the body is read as it was.
     const auto shortValue = replyWith("eA==", false, R"(,"next":"after the picture")");
     EXPECT_FALSE(decodedInPlace(shortValue));
