@@ -162,13 +162,15 @@ TEST_F(SharedPackageTest, ASaveRemovesOnlyItsOwnFrameFilesNoRecordOrUndoCanBring
 }
 
 // The frame list knows a file by what only this program's write gave it: a file made again under a
-// freed inode, copied over, edited in place or only touched is the user's, and stays. The last frame,
-// noted as it stands, shows that everything else would have let it go.
+// freed inode, copied over, edited in place or only touched is the user's, and stays; so does one
+// written moments ago. The last frame, noted as it stands, shows that everything else would have let
+// it go.
 TEST_F(SharedPackageTest, AFileChangedInAnyWaySinceItWasWrittenIsNeverRemoved)
 {
     const auto package = folder("P.vorrind");
     const auto images = package / "images";
-    const std::vector<std::string> rows { "reused.png", "copied-over.png", "edited.png", "touched.png", "ours.png" };
+    const std::vector<std::string> rows { "reused.png", "copied-over.png", "edited.png", "touched.png", "young.png",
+        "ours.png" };
     importImages(rows);
     ASSERT_TRUE(saveProject(package));
     while (!state.images.get().empty()) {
@@ -178,7 +180,7 @@ TEST_F(SharedPackageTest, AFileChangedInAnyWaySinceItWasWrittenIsNeverRemoved)
     undo->removeAllActions();
     const auto longAgo = staleTemporaryAge + std::chrono::seconds(1);
     for (const auto& name : rows)
-        setAge(images / name, longAgo);
+        if (name != "young.png") setAge(images / name, longAgo);
     noteAsWritten(package, rows);
 
     struct stat written { };
@@ -192,7 +194,7 @@ TEST_F(SharedPackageTest, AFileChangedInAnyWaySinceItWasWrittenIsNeverRemoved)
         fs::copy_options::overwrite_existing);
     std::ofstream(images / "edited.png", std::ios::binary | std::ios::in | std::ios::out) << "edit";
     for (const auto& name : rows)
-        if (name != "ours.png") setAge(images / name, longAgo);
+        if (name != "ours.png" && name != "young.png") setAge(images / name, longAgo);
     const auto kept = [&] {
         std::vector<std::string> names;
         for (const auto& name : rows)
@@ -201,7 +203,8 @@ TEST_F(SharedPackageTest, AFileChangedInAnyWaySinceItWasWrittenIsNeverRemoved)
     };
     state.isDirty = true;
     ASSERT_TRUE(saveProject(package));
-    EXPECT_EQ(kept(), (std::vector<std::string> { "reused.png", "copied-over.png", "edited.png", "touched.png" }));
+    EXPECT_EQ(kept(),
+        (std::vector<std::string> { "reused.png", "copied-over.png", "edited.png", "touched.png", "young.png" }));
 }
 
 // A frame list without this program's format line is none it wrote, whatever its lines say, and a
@@ -218,7 +221,7 @@ TEST_F(SharedPackageTest, AFrameListWithoutItsFormatLineOrOfLinesNotInItsFormRem
     noteAsWritten(package, { "a.png" });
     const auto list = readText(package / ".tidelumine-frames");
     const auto header = list.find('\n') + 1;
-    testing::writeText(package / ".tidelumine-frames", list.substr(header));
+    testing::writeText(package / ".tidelumine-frames", "Some other program's list\n" + list.substr(header));
     ASSERT_TRUE(saveProject(package));
     EXPECT_TRUE(fs::exists(package / "images" / "a.png")) << "no format line";
 
