@@ -1,5 +1,6 @@
 #include "app/ExportChoices.h"
 
+#include "engine/UpscalePlan.h"
 #include "engine/upscale/UpscaleTiles.h"
 #include "platform/ImageDecoding.h"
 #include "platform/ImageFileExtent.h"
@@ -183,8 +184,8 @@ std::optional<std::string> ExportChoices::refusal() const
 {
     const auto& o = options_.get();
     if (auto canvas = o.customCanvasRefusal()) return canvas;
-    if (auto canvas = encoderCanvasRefusal(o.canvasTarget())) return canvas;
-    if (!keyFrameSizes_) return std::nullopt;
+    if (!keyFrameSizes_) return encoderCanvasRefusal(o.canvasTarget());
+    if (auto canvas = encoderCanvasRefusal(*keyFrameSizes_, o)) return canvas;
     return frameBeyondCanvasLimit(*keyFrameSizes_, o.canvasTarget(),
         o.upscaleEnabled ? o.upscaleStrategy : HeicUpscaleStrategy::off, { UpscaleTiles::scaleFactor });
 }
@@ -203,6 +204,21 @@ std::optional<std::string> encoderCanvasRefusal(std::optional<PixelSize> canvas)
     return "The canvas " + whole(canvas->width) + " × " + whole(canvas->height)
         + " is too long for its width: with a side under " + whole(narrowSide)
         + " pixels, the encoder takes the other side up to " + whole(longestBesideNarrow) + " pixels.";
+}
+
+std::optional<std::string> encoderCanvasRefusal(
+    const std::vector<NamedFrameSize>& frames, const HeicExportOptions& options)
+{
+    if (const auto canvas = options.canvasTarget()) return encoderCanvasRefusal(canvas);
+    for (const NamedFrameSize& frame : frames) {
+        PixelSize size = frame.size;
+        const auto strategy = options.upscaleEnabled ? options.upscaleStrategy : HeicUpscaleStrategy::off;
+        for (const auto& step :
+            UpscalePlan::make(strategy, size, std::nullopt, { UpscaleTiles::scaleFactor }).steps)
+            size = { size.width * step.scale, size.height * step.scale };
+        if (auto refused = encoderCanvasRefusal(size)) return frame.name + ": " + *refused;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::filesystem::path> keyFrameFiles(const std::vector<WallpaperImage>& images)

@@ -95,6 +95,10 @@ private:
 // Why the encoder cannot code frames on this canvas, naming its limit; none when it can or there is
 // no canvas.
 std::optional<std::string> encoderCanvasRefusal(std::optional<PixelSize> canvas);
+// The same for the canvas each of `frames` is coded on: the one `options` set, else the frame's own
+// size after its planned upscaling passes.
+std::optional<std::string> encoderCanvasRefusal(
+    const std::vector<NamedFrameSize>& frames, const HeicExportOptions& options);
 
 // The pictures the export upscales: tweens are blended again from the upscaled key frames.
 std::vector<std::filesystem::path> keyFrameFiles(const std::vector<WallpaperImage>& images);

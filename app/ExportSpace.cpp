@@ -2,7 +2,9 @@
 
 #include "engine/UpscalePlan.h"
 #include "engine/upscale/UpscaleTiles.h"
+#include "platform/ImageDecodingPng.h"
 #include "platform/ImageFileExtent.h"
+#include "platform/ImageSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +15,12 @@ namespace {
 
 // Measured on frames coded at this program's quality (1920 × 1080 from larger pictures): noise
 // took 1.38 bytes a pixel, photographs up to 3.3 times the bytes per pixel of their JPEG files
-// shrunk to half their pixels, drawings 1.55 times those of their PNG files shrunk to a fifth, a
-// flat picture next to nothing; dithering added up to 0.55 bytes a pixel. Each with a margin.
-constexpr double bytesPerFileByte = 2.5;
+// shrunk to half their pixels, drawings 1.55 times those of their PNG files shrunk to a fifth,
+// smooth skies 1.5 times those of their PNG files shrunk to 0.18, a flat picture next to nothing;
+// dithering added up to 0.55 bytes a pixel. Each with a margin. A lossless file spends more of its
+// bytes on what the encoder drops than a lossy one.
+constexpr double bytesPerLossyFileByte = 2.5;
+constexpr double bytesPerLosslessFileByte = 0.9;
 constexpr double noiseBytesPerPixel = 1.7;
 constexpr double ditherBytesPerPixel = 0.65;
 // The container, metadata and the thumbnail of the first frame.
@@ -24,17 +29,18 @@ constexpr std::uint64_t fixedBytes = 64 * 1024;
 struct FrameShape {
     PixelSize stored;
     double fileBytes = 0;
+    double bytesPerFileByte = bytesPerLossyFileByte;
 };
 
 std::optional<FrameShape> shapeOf(const WallpaperImage& image)
 {
     if (!image.sourcePath) return std::nullopt;
     const auto extent = readImageFileExtent(*image.sourcePath);
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(*image.sourcePath, error);
-    if (!extent || extent->width <= 0 || extent->height <= 0 || error) return std::nullopt;
+    const auto source = ImageSource::openFile(*image.sourcePath);
+    if (!extent || extent->width <= 0 || extent->height <= 0 || !source) return std::nullopt;
     return FrameShape { { static_cast<double>(extent->width), static_cast<double>(extent->height) },
-        static_cast<double>(bytes) };
+        static_cast<double>(source->size()),
+        isPngFile(source->head(8)) ? bytesPerLosslessFileByte : bytesPerLossyFileByte };
 }
 
 double frameBytes(const WallpaperImage& image, const HeicExportOptions& options)
@@ -50,7 +56,7 @@ double frameBytes(const WallpaperImage& image, const HeicExportOptions& options)
         const double storedPixels = shape->stored.width * shape->stored.height;
         // A picture shrunk onto fewer pixels keeps much of its detail in them.
         const double shrink = std::sqrt(std::max(1.0, storedPixels / pixels));
-        perPixel = std::min(noiseBytesPerPixel, bytesPerFileByte * shape->fileBytes / storedPixels * shrink);
+        perPixel = std::min(noiseBytesPerPixel, shape->bytesPerFileByte * shape->fileBytes / storedPixels * shrink);
     }
     if (options.enableDither) perPixel = std::min(noiseBytesPerPixel, perPixel + ditherBytesPerPixel);
     return pixels * perPixel;
@@ -77,7 +83,8 @@ std::optional<std::string> lackOfSpace(const std::filesystem::path& output, std:
 {
     std::error_code error;
     const auto space = std::filesystem::space(output.parent_path(), error);
-    if (error || space.available >= neededBytes) return std::nullopt;
+    // Some FUSE and network file systems tell no size at all: the write finds out.
+    if (error || space.capacity == 0 || space.available >= neededBytes) return std::nullopt;
     return "The wallpaper needs about " + byteCountText(neededBytes) + ", and the disk of "
         + output.parent_path().string() + " has " + byteCountText(space.available) + " free.";
 }

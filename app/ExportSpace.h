@@ -27,7 +27,7 @@ std::uint64_t neededExportBytes(
 
 // Why the wallpaper cannot be written to `output`: the estimate and the free space of the file
 // system that holds it, when the one is larger than the other; none when it fits or the free
-// space cannot be told.
+// space cannot be told (a file system telling 0 bytes in all tells nothing).
 std::optional<std::string> lackOfSpace(const std::filesystem::path& output, std::uint64_t neededBytes);
 
 // "840 KB", "1.2 GB": a size as the file manager shows it.

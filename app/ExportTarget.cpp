@@ -1,27 +1,55 @@
 #include "app/ExportTarget.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tl {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The path with its links resolved as far as it exists, without a trailing separator.
-fs::path resolved(const fs::path& path)
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+std::optional<FolderIdentity> identityOf(int descriptor)
 {
-    std::error_code error;
-    fs::path whole = fs::weakly_canonical(fs::absolute(path, error), error);
-    if (error) whole = fs::absolute(path).lexically_normal();
-    if (!whole.has_filename() && whole.has_relative_path()) whole = whole.parent_path();
-    return whole;
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return FolderIdentity { status.st_dev, status.st_ino };
 }
 
-bool isInside(const fs::path& path, const fs::path& folder)
+// Whether `package` is the folder `path` would be written into or one above it, told by each
+// folder's identity as the system walks up from it: a link, another spelling on a caseless disk or
+// a folder mounted twice all reach the same folders. Where the nearest folder that exists cannot be
+// opened, nothing can be written there either, and the write says why.
+bool isInside(const fs::path& path, const fs::path& package)
 {
-    const fs::path inner = resolved(path);
-    const fs::path outer = resolved(folder);
-    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+    const int packageFolder = ::open(package.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (packageFolder < 0) return false;
+    const auto packageIdentity = identityOf(packageFolder);
+    ::close(packageFolder);
+    fs::path existing = fs::absolute(path).parent_path();
+    int folder = -1;
+    while ((folder = ::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && existing.has_relative_path())
+        existing = existing.parent_path();
+    if (folder < 0 || !packageIdentity) return false;
+    bool inside = false;
+    for (auto current = identityOf(folder); current && !inside;) {
+        inside = *current == *packageIdentity;
+        const int parent = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = parent;
+        const auto above = folder < 0 ? std::nullopt : identityOf(folder);
+        // The root is its own parent.
+        current = above == current ? std::nullopt : above;
+    }
+    if (folder >= 0) ::close(folder);
+    return inside;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/CanvasLimit.h"
 #include "platform/ExceptionText.h"
 #include "platform/FileReplacement.h"
+#include "platform/ImageFileExtent.h"
 #include "platform/Log.h"
 
 #include <cerrno>
@@ -58,6 +59,19 @@ std::optional<LoadedUpscaler> loadUpscalerUnlessStopped(
     return std::move(load->loaded);
 }
 
+// Each frame's size as its picture's header gives it; a frame without one is left to its decode.
+std::vector<NamedFrameSize> frameSizes(const std::vector<WallpaperImage>& images)
+{
+    std::vector<NamedFrameSize> sizes;
+    for (const auto& image : images) {
+        const auto extent = image.sourcePath ? readImageFileExtent(*image.sourcePath) : std::nullopt;
+        if (extent && extent->width > 0 && extent->height > 0)
+            sizes.push_back(
+                { image.fileName, { static_cast<double>(extent->width), static_cast<double>(extent->height) } });
+    }
+    return sizes;
+}
+
 ExportEnd failed(const std::string& description, ExportAdvice advice = ExportAdvice::tryAgain)
 {
     log("=== EXPORT FAILED ===");
@@ -85,14 +99,23 @@ ExportAdvice adviceFor(std::error_code reason)
     case EACCES:
     case EPERM:
     case EROFS:
+    case ENOENT: // the folder is gone
+    case ENOTDIR:
         return ExportAdvice::chooseAnotherFolder;
+    case ENAMETOOLONG:
+        return ExportAdvice::chooseAnotherName;
     case ENOSPC:
     case EDQUOT:
         return ExportAdvice::freeSpace;
     case EFBIG: // the file system's largest file
         return ExportAdvice::chooseAnotherDisk;
-    default:
+    case EAGAIN:
+    case EBUSY:
+    case EINTR:
+    case ETIMEDOUT:
         return ExportAdvice::tryAgain;
+    default:
+        return ExportAdvice::none;
     }
 }
 
@@ -107,6 +130,9 @@ std::string exportFailureMessage(const std::string& description, ExportAdvice ad
 {
     const char* line = export_text::failed;
     switch (advice) {
+    case ExportAdvice::none:
+        line = export_text::failedWithoutAdvice;
+        break;
     case ExportAdvice::tryAgain:
         break;
     case ExportAdvice::chooseAnotherFolder:
@@ -133,7 +159,8 @@ ExportEnd runExportWork(const ExportJob& job, const std::filesystem::path& write
     // Taken before any work, so a folder that cannot be written fails now, not after the upscale.
     if (const auto error = writeFileDurably(writeTo, {}))
         return failed(HeicGeneratorError::fileWriteFailed(job.output.string(), error).description(), adviceFor(error));
-    if (const auto refused = encoderCanvasRefusal(job.options.canvasTarget())) return failed(*refused);
+    if (const auto refused = encoderCanvasRefusal(frameSizes(job.images), job.options))
+        return failed(*refused, ExportAdvice::none);
     // A full disk would otherwise be found only after minutes of upscaling.
     if (const auto lack = lackOfSpace(job.output, neededExportBytes(job.images, job.mode, job.options)))
         return failed(*lack, ExportAdvice::freeSpace);

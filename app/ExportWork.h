@@ -40,10 +40,11 @@ struct ExportEnd {
     std::optional<double> secondsPerTile {};
 };
 
-// What the user can do about a failed export.
-enum class ExportAdvice { tryAgain, chooseAnotherFolder, chooseAnotherName, freeSpace, chooseAnotherDisk };
+// What the user can do about a failed export; `none` where no advice helps more than the reason.
+enum class ExportAdvice { none, tryAgain, chooseAnotherFolder, chooseAnotherName, freeSpace, chooseAnotherDisk };
 
-// The advice that fits a refused write: retrying helps only where the system's reason may pass.
+// The advice that fits a refused write: retrying only where the system's reason may pass, none where
+// nothing but the reason helps.
 ExportAdvice adviceFor(std::error_code reason);
 ExportAdvice adviceFor(const EngineError& error);
 
@@ -78,6 +79,7 @@ inline constexpr const char* preparingUpscaler = "Preparing the upscaler...";
 inline constexpr const char* complete = "Export complete!";
 inline constexpr const char* completeKeepingFrames = "Export complete! Preprocessed frames kept for reuse.";
 inline constexpr const char* cancelled = "Export cancelled";
+inline constexpr const char* failedWithoutAdvice = "Export failed.";
 inline constexpr const char* failed = "Export failed. Please try again.";
 inline constexpr const char* failedChooseFolder = "Export failed. Choose another folder.";
 inline constexpr const char* failedChooseName = "Export failed. Choose another name.";

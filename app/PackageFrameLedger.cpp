@@ -4,14 +4,16 @@
 #include "app/PackageOpenLock.h"
 #include "app/ProjectPackage.h"
 #include "platform/FileReplacement.h"
+#include "platform/Log.h"
+#include "platform/OwnFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 
@@ -20,22 +22,68 @@ namespace fs = std::filesystem;
 namespace tl {
 namespace {
 
-// Name to inode, one "inode name" a line; names holding a line break are never noted.
-using Ledger = std::map<std::string, ino_t>;
+// What only this program's write gave a frame file: a file made again under the same inode, copied
+// over, edited or touched since differs in its size or its change time.
+struct WrittenFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
 
-Ledger readLedger(const fs::path& package)
+    friend bool operator==(const WrittenFile&, const WrittenFile&) = default;
+};
+
+WrittenFile writtenFile(const struct stat& status)
 {
+    return { status.st_dev, status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec };
+}
+
+// Name to file, one "device inode size seconds nanoseconds name" a line after the format line;
+// names holding a line break are never noted. A list of an earlier format names nothing.
+using Ledger = std::map<std::string, WrittenFile>;
+
+constexpr std::string_view ledgerFormat = "Tidelumine frame ledger 2\n";
+// Far more lines than the longest timeline needs.
+constexpr std::size_t largestLedger = 16 * 1024 * 1024;
+
+template <class Number> bool readNumber(std::string_view& line, Number& number)
+{
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), number);
+    if (error != std::errc() || end == line.data() + line.size() || *end != ' ') return false;
+    line.remove_prefix(static_cast<std::size_t>(end - line.data()) + 1);
+    return true;
+}
+
+std::optional<std::pair<std::string, WrittenFile>> ledgerLine(std::string_view line)
+{
+    WrittenFile file;
+    if (!readNumber(line, file.device) || !readNumber(line, file.inode) || !readNumber(line, file.size)
+        || !readNumber(line, file.changedSeconds) || !readNumber(line, file.changedNanoseconds))
+        return std::nullopt;
+    // The list is a file in a folder anyone may have made: a name leading out of "images" is
+    // none this program wrote.
+    if (!isPlainFileName(line)) return std::nullopt;
+    return std::pair { std::string(line), file };
+}
+
+// None when something other than a list of ours lies under its name; nothing is removed then.
+std::optional<Ledger> readLedger(const fs::path& package)
+{
+    const auto text = readOwnFile(package / packageFrameLedgerName, largestLedger);
+    if (!text) {
+        if (text.error().kind == OwnFileError::Kind::missing) return Ledger {};
+        log("The frame list was not read, so no frame file is removed: " + text.error().text);
+        return std::nullopt;
+    }
     Ledger ledger;
-    std::ifstream in(package / packageFrameLedgerName, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        const auto space = line.find(' ');
-        if (space == std::string::npos) continue;
-        ino_t inode = 0;
-        const auto [end, error] = std::from_chars(line.data(), line.data() + space, inode);
-        if (error != std::errc() || end != line.data() + space) continue;
-        // The list is a file in a folder anyone may have made: a name leading out of "images" is
-        // none this program wrote.
-        if (std::string name = line.substr(space + 1); isPlainFileName(name)) ledger[std::move(name)] = inode;
+    std::string_view rest = text.value();
+    if (!rest.starts_with(ledgerFormat)) return ledger;
+    rest.remove_prefix(ledgerFormat.size());
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (auto entry = ledgerLine(rest.substr(0, end))) ledger.insert(std::move(*entry));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
     return ledger;
 }
@@ -43,8 +91,10 @@ Ledger readLedger(const fs::path& package)
 void writeLedger(const fs::path& package, const Ledger& ledger)
 {
     std::ostringstream out;
-    for (const auto& [name, inode] : ledger)
-        out << inode << ' ' << name << '\n';
+    out << ledgerFormat;
+    for (const auto& [name, file] : ledger)
+        out << file.device << ' ' << file.inode << ' ' << file.size << ' ' << file.changedSeconds << ' '
+            << file.changedNanoseconds << ' ' << name << '\n';
     static_cast<void>(replaceFileWithBytes(package / packageFrameLedgerName, out.str()));
 }
 
@@ -73,13 +123,15 @@ void sweep(const fs::path& package, const std::set<std::string>& kept)
     for (const auto& name : kept) {
         if (const auto status = linkStatus(images / name)) keptFiles.push_back(*status);
     }
-    Ledger ledger = readLedger(package);
+    auto read = readLedger(package);
+    if (!read) return;
+    Ledger& ledger = *read;
     const std::size_t noted = ledger.size();
     for (auto entry = ledger.begin(); entry != ledger.end();) {
-        const auto& [name, inode] = *entry;
+        const auto& [name, written] = *entry;
         const auto status = linkStatus(images / name);
         // Gone, or no longer the file written: nothing of ours to remove any more.
-        if (!status || status->st_ino != inode || !S_ISREG(status->st_mode)) {
+        if (!status || !S_ISREG(status->st_mode) || writtenFile(*status) != written) {
             entry = ledger.erase(entry);
             continue;
         }
@@ -100,12 +152,13 @@ void sweep(const fs::path& package, const std::set<std::string>& kept)
 
 void addToFrameLedger(const fs::path& package, const std::vector<std::string>& written)
 {
-    Ledger ledger = readLedger(package);
+    // A list that cannot be read is replaced: its files are kept for good, as unlisted ones are.
+    Ledger ledger = readLedger(package).value_or(Ledger {});
     const fs::path images = package / packageImagesFolderName;
     for (const auto& name : written) {
         if (name.find('\n') != std::string::npos) continue;
         if (const auto status = linkStatus(images / name); status && S_ISREG(status->st_mode))
-            ledger[name] = status->st_ino;
+            ledger[name] = writtenFile(*status);
     }
     writeLedger(package, ledger);
 }

@@ -10,9 +10,10 @@ namespace tl {
 
 class PackageOpenLock;
 
-// The package's list of the frame files this program wrote into its "images", each with its inode,
-// so that a save removes only those. A file it does not name (one the user put there, or one written
-// by a version that kept no list) is never removed, nor one replaced under the same name since.
+// The package's list of the frame files this program wrote into its "images", each as its write left
+// it (device, inode, size and change time), so that a save removes only those. A file it does not
+// name (one the user put there, or one written by a version that kept no list) is never removed, nor
+// one made, copied over, edited or touched under the same name since.
 inline constexpr std::string_view packageFrameLedgerName = ".tidelumine-frames";
 
 // Notes the files `written` of `package`'s "images" as this program's. A failure to note them only

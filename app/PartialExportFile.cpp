@@ -2,10 +2,10 @@
 
 #include "platform/FileReplacement.h"
 #include "platform/Log.h"
+#include "platform/OwnFile.h"
 #include "platform/UserFolders.h"
 #include "platform/Uuid.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -36,31 +36,42 @@ fs::path folderOf(const fs::path& target)
     return error ? folder.lexically_normal() : resolved;
 }
 
-// Takes the record's lock without waiting; the descriptor, or -1 when the record is gone or a live
-// run holds it.
-int lockedRecord(const fs::path& record)
+constexpr std::string_view partialPrefix = ".tidelumine-";
+constexpr std::string_view partialEnding = ".partial.heic";
+constexpr std::size_t uuidLength = 36;
+// The format line and a path of the longest a folder can have.
+constexpr std::size_t largestRecord = 8192;
+
+// Takes the record's lock without waiting; none when the record is gone, is no regular file or a
+// live run holds it.
+std::optional<OwnFile> lockedRecord(const fs::path& record)
 {
-    const int descriptor = ::open(record.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) return -1;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        ::close(descriptor);
-        return -1;
+    auto opened = OwnFile::open(record, O_RDWR);
+    if (!opened) {
+        if (opened.error().kind != OwnFileError::Kind::missing) log("Left alone " + opened.error().text);
+        return std::nullopt;
     }
-    return descriptor;
+    if (::flock(opened.value().descriptor(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    return std::move(opened).value();
 }
 
-// The file a record names, when the record is one of ours.
-std::optional<fs::path> namedFile(int descriptor)
+// A name only `partialFileIn` gives.
+bool isPartialName(const fs::path& file)
 {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0 || text.size() > 16 * sizeof buffer) return std::nullopt;
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    if (!text.starts_with(recordFormat) || text.size() == recordFormat.size()) return std::nullopt;
-    return fs::path(text.substr(recordFormat.size()));
+    const std::string name = file.filename().string();
+    return name.size() == partialPrefix.size() + uuidLength + partialEnding.size() && name.starts_with(partialPrefix)
+        && name.ends_with(partialEnding)
+        && Uuid::parse(std::string_view(name).substr(partialPrefix.size(), uuidLength));
+}
+
+// The file a record names, when the record is one of ours and names a hidden file of ours in `folder`.
+std::optional<fs::path> namedFile(const OwnFile& record, const fs::path& folder)
+{
+    const auto text = record.read(largestRecord);
+    if (!text || !text.value().starts_with(recordFormat)) return std::nullopt;
+    fs::path file(text.value().substr(recordFormat.size()));
+    if (file.parent_path() != folder || !isPartialName(file)) return std::nullopt;
+    return file;
 }
 
 // Writes a locked record naming `file` into `records`; its final path and lock, or none.
@@ -159,15 +170,14 @@ void removeLeftPartialExports(const fs::path& folder, const fs::path& records)
     for (fs::directory_iterator entry(records, error), end; !error && entry != end; entry.increment(error)) {
         const fs::path record = entry->path();
         if (record.extension() != recordEnding) continue;
-        const int descriptor = lockedRecord(record);
-        if (descriptor < 0) continue;
-        if (const auto file = namedFile(descriptor); file && file->parent_path() == swept) {
+        const auto locked = lockedRecord(record);
+        if (!locked) continue;
+        if (const auto file = namedFile(*locked, swept)) {
             std::error_code ignored;
             const auto status = fs::symlink_status(*file, ignored);
             if (status.type() == fs::file_type::regular) fs::remove(*file, ignored);
             if (!fs::exists(fs::symlink_status(*file, ignored))) ::unlink(record.c_str());
         }
-        ::close(descriptor);
     }
 }
 

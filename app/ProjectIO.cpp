@@ -5,6 +5,7 @@
 #include "app/PackageFileNames.h"
 #include "app/PackageLocation.h"
 #include "app/PackageOpenLock.h"
+#include "app/ProjectPackageReplacement.h"
 #include "platform/ExceptionText.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -167,7 +168,12 @@ void ProjectIO::askAboutOtherChanges(PendingSave save)
 Result<void, PackageError> ProjectIO::loadProject(const std::filesystem::path& package, AppState& state)
 {
     const auto location = normalizedPath(package);
-    auto opened = readPackage(location, fileSystem_);
+    // Held before the record is read, so no other instance's save can change what is read meanwhile;
+    // only a folder holding a record is given the hold's file.
+    std::shared_ptr<PackageOpenLock> hold;
+    if (isPackageFolder(location)) hold = std::make_shared<PackageOpenLock>(location);
+    auto opened
+        = hold && hold->planted() ? PackageError { hold->planted()->text } : readPackage(location, fileSystem_);
     if (!opened) {
         reportFailure("load", "Load Failed", opened.error());
         return opened.error();
@@ -176,14 +182,19 @@ Result<void, PackageError> ProjectIO::loadProject(const std::filesystem::path& p
     state.applyOpenedProject(std::move(project.images), project.mode, location, project.magicPrompt, project.magicSize,
         project.magicTweenCount, project.magicStartingImageFileName, std::move(record));
     state.addRecentProject(location);
-    holdOpenPackage(location);
+    if (hold) {
+        openPackage_ = std::move(hold);
+    } else {
+        holdOpenPackage(location);
+    }
     if (!missing.empty()) {
+        const auto text = missingFramesText(location, missing);
         std::string list;
-        for (const auto& name : missing)
-            list += (list.empty() ? "" : "\n") + escapedForDisplay(name);
+        for (const auto& line : text.lines)
+            list += (list.empty() ? "" : "\n") + line;
         dialogs_.runAlert(Alert {
             .message = "Missing Images",
-            .informativeText = "The following images could not be found:\n\n" + list,
+            .informativeText = text.heading + "\n\n" + list,
             .style = AlertStyle::warning,
             .buttons = { "OK" },
         });

@@ -6,12 +6,8 @@
 #include "app/ProjectPackageReplacement.h"
 #include "model/ProjectCoding.h"
 #include "platform/Log.h"
+#include "platform/OwnFile.h"
 #include "platform/Text.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -22,14 +18,8 @@ namespace {
 // previewer and the thumbnailer refuse the same.
 constexpr std::uintmax_t maximumRecordSize = 16 * 1024 * 1024;
 
-using package_detail::fileError;
 using package_detail::isLink;
 using package_detail::readRecordText;
-
-PackageError notRegularFile(const fs::path& path)
-{
-    return PackageError { "“" + escapedForDisplay(path.string()) + "”: not a regular file" };
-}
 
 template <class T> std::optional<T> unlessDefault(const T& value, const T& defaultValue)
 {
@@ -49,11 +39,6 @@ Project recordOf(const AppState::Snapshot& project, const std::vector<std::strin
     return record;
 }
 
-struct FileDescriptor {
-    int value;
-    ~FileDescriptor() { ::close(value); }
-};
-
 // The frame's file in "images", if the record names one that is there.
 std::optional<fs::path> frameFile(const fs::path& imagesFolder, const std::string& fileName)
 {
@@ -68,38 +53,52 @@ std::optional<fs::path> frameFile(const fs::path& imagesFolder, const std::strin
     return file;
 }
 
+// What stands at a frame's name that is not its picture; none when nothing does.
+std::optional<std::string> whatStandsThere(const fs::path& imagesFolder, const std::string& fileName)
+{
+    if (!isPlainFileName(fileName) || isLink(imagesFolder)) return std::nullopt;
+    const fs::path file = imagesFolder / fileName;
+    std::error_code error;
+    const auto type = fs::status(file, error).type();
+    switch (type) {
+    case fs::file_type::fifo:
+        return "a pipe, not a picture file";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return "a device, not a picture file";
+    case fs::file_type::directory:
+        return "a folder, not a picture file";
+    case fs::file_type::socket:
+        return "a socket, not a picture file";
+    case fs::file_type::regular:
+        return isLink(file) ? std::optional<std::string>("a link leading out of the project") : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+MissingFramesText missingFramesText(const fs::path& package, const std::vector<std::string>& names)
+{
+    MissingFramesText text { "The following images could not be found:", {} };
+    for (const auto& name : names) {
+        const auto there = whatStandsThere(package / packageImagesFolderName, name);
+        if (there) text.heading = "The following images could not be used:";
+        text.lines.push_back(escapedForDisplay(name) + (there ? " (" + *there + ")" : ""));
+    }
+    return text;
+}
 
 namespace package_detail {
 
-// Only a regular file is read: a FIFO or a device behind the name would
-// block the reader or never end.
+// Only a regular file is read: a FIFO or a device behind the name would block the reader or never
+// end, and a link would lead it out of the package.
 Result<std::string, PackageError> readRecordText(const fs::path& file)
 {
-    std::error_code error;
-    const auto status = fs::status(file, error);
-    if (error) return fileError(file, error);
-    if (!fs::is_regular_file(status)) return notRegularFile(file);
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return fileError(file, std::error_code(errno, std::generic_category()));
-    const FileDescriptor closer { descriptor };
-    struct stat facts { };
-    if (::fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode)) return notRegularFile(file);
-    if (static_cast<std::uintmax_t>(facts.st_size) > maximumRecordSize)
-        return fileError(file, std::make_error_code(std::errc::file_too_large));
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return fileError(file, std::error_code(errno, std::generic_category()));
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() > maximumRecordSize) return fileError(file, std::make_error_code(std::errc::file_too_large));
-    }
-    return text;
+    auto text = readOwnFile(file, maximumRecordSize);
+    if (!text) return PackageError { text.error().text };
+    return std::move(text).value();
 }
 
 } // namespace package_detail

@@ -107,6 +107,15 @@ struct OpenedPackage {
     std::vector<std::string> missingFileNames;
 };
 
+// How the frames a package lacks are told: a heading and one line a frame, its name, with what
+// stands there instead where something does (a pipe, a device, a folder, a link leading out of the
+// package), which is not missing but is no picture the package holds.
+struct MissingFramesText {
+    std::string heading;
+    std::vector<std::string> lines;
+};
+MissingFramesText missingFramesText(const std::filesystem::path& package, const std::vector<std::string>& names);
+
 // Reads "project.json" and finds each frame's file in "images". A record that
 // names a file outside "images" gets that frame listed as missing. Decodes no picture:
 // previews come from the thumbnail caches, off the main thread. A replacement a killed writer left

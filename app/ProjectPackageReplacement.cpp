@@ -6,6 +6,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "platform/Log.h"
+#include "platform/OwnFile.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
@@ -14,7 +15,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <vector>
@@ -139,13 +139,10 @@ std::error_code writeJournal(const Journal& journal, const ReplacementCalls& fil
 
 std::optional<std::vector<std::string>> journalNames(const fs::path& file)
 {
-    std::ifstream input(file, std::ios::binary);
-    std::string text(largestJournal + 1, '\0');
-    input.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(input.gcount()));
-    if (text.size() > largestJournal || text.size() < journalFormat.size() + checksumLength
-        || !text.starts_with(journalFormat))
-        return std::nullopt;
+    const auto read = readOwnFile(file, largestJournal);
+    if (!read) return std::nullopt;
+    const std::string& text = read.value();
+    if (text.size() < journalFormat.size() + checksumLength || !text.starts_with(journalFormat)) return std::nullopt;
     const std::string body = text.substr(0, text.size() - checksumLength);
     if (checksumOf(body) != text.substr(body.size()) || !body.ends_with('\0')) return std::nullopt;
     std::vector<std::string> names;
@@ -161,9 +158,7 @@ std::optional<std::vector<std::string>> journalNames(const fs::path& file)
 // replacement makes: a package, a build for it and an aside, all of our own names, in one folder.
 std::optional<Journal> readJournal(const fs::path& file)
 {
-    std::error_code error;
-    if (!hasLeftoverName(file, journalMark) || !fs::is_regular_file(fs::symlink_status(file, error)))
-        return std::nullopt;
+    if (!hasLeftoverName(file, journalMark)) return std::nullopt;
     const auto names = journalNames(file);
     if (!names || names->size() != 5
         || !std::ranges::all_of(
@@ -382,7 +377,10 @@ BuildMove moveBuildIntoPlace(
         // take the hold's file cannot be replaced either, and the renames say why.
         std::optional<PackageOpenLock> fresh;
         PackageOpenLock& hold = ownHold ? *ownHold : fresh.emplace(package);
-        if (!hold.held()) {
+        if (hold.planted()) {
+            // No one could tell whether a window has the package open.
+            moved = { PackageError { hold.planted()->text } };
+        } else if (!hold.held()) {
             moved = replaceHeld(work, package, oldLock, swapped, fileSystem);
         } else {
             hold.whileAlone([&] { moved = replaceHeld(work, package, oldLock, swapped, fileSystem); });

@@ -22,7 +22,9 @@ constexpr const char* generalUsage = "usage: tidelumine-cli export|open-heic|des
 constexpr const char* exportAbout
     = "    Writes the project's dynamic HEIC as the window's export does with these options\n"
       "    (canvas 8k by default; --quality sets upscaling and dithering as the export sheet does).\n";
-constexpr const char* openHeicAbout = "    Opens a dynamic HEIC as a project and saves it as a package.\n";
+constexpr const char* openHeicAbout
+    = "    Opens a dynamic HEIC as a project and saves it as a package. Anything already at\n"
+      "    OUT.vorrind, a project included, is replaced only with --force.\n";
 constexpr const char* desktopAbout
     = "    Writes the wallpaper for GNOME or Plasma into DIR, or installs and sets it (--apply).\n"
       "    Its times are worked out for --location, or else for this computer's location as the\n"

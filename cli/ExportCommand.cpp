@@ -72,10 +72,11 @@ Result<void, CommandFailure> runExport(const ExportCommand& command, ProgressLin
     const Project& project = opened.value().project;
     const auto& missing = opened.value().missingFileNames;
     if (!missing.empty()) {
+        const auto text = missingFramesText(command.package, missing);
         std::string list;
-        for (const auto& name : missing)
-            list += "\n  " + name;
-        return CommandFailure { "The following images could not be found:" + list };
+        for (const auto& line : text.lines)
+            list += "\n  " + line;
+        return CommandFailure { text.heading + list };
     }
     auto options = exportOptionsFor(command, project.images);
     if (!options) return options.error();

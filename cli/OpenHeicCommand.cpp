@@ -30,9 +30,11 @@ Result<void, CommandFailure> runOpenHeic(const OpenHeicCommand& command, Progres
 {
     const fs::path package = packageNamed(command.output);
     std::error_code error;
-    if (!command.force && fs::exists(fs::symlink_status(package, error)) && !isPackageFolder(package))
-        return CommandFailure { "“" + escapedForDisplay(package.string())
-            + "” holds no Tidelumine project; --force replaces it" };
+    // A project there is the user's work as much as any folder: only --force replaces either.
+    if (!command.force && fs::exists(fs::symlink_status(package, error)))
+        return CommandFailure { "“" + escapedForDisplay(package.string()) + "” is already there ("
+            + (isPackageFolder(package) ? "a Tidelumine project" : "no Tidelumine project")
+            + "); --force replaces it" };
     const auto folder = WorkingFolder::make();
     if (!folder) return folder.error();
     auto imported

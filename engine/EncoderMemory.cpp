@@ -1,10 +1,7 @@
 #include "engine/EncoderMemory.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <utility>
 
 namespace tl {
@@ -18,23 +15,9 @@ std::uint64_t pixelCount(std::int64_t width, std::int64_t height)
         * static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
 
-std::uint64_t growth(std::uint64_t before, std::uint64_t now)
+bool fitsIn(std::uint64_t need, std::uint64_t promised, std::uint64_t held, std::optional<std::uint64_t> room)
 {
-    return now > before ? now - before : 0;
-}
-
-// What the running frames have taken of their promise: this process's growth since the first of
-// them was admitted. Without a reading nothing counts as taken.
-MemoryNeed taken(const std::optional<MemoryNeed>& before, const std::optional<MemoryNeed>& now)
-{
-    if (!before || !now) return {};
-    return { .addressSpace = growth(before->addressSpace, now->addressSpace),
-        .resident = growth(before->resident, now->resident) };
-}
-
-bool fitsIn(std::uint64_t need, std::uint64_t promised, std::uint64_t taken, std::optional<std::uint64_t> room)
-{
-    return !room || need + (promised - std::min(promised, taken)) <= *room;
+    return !room || need + (promised - std::min(promised, held)) <= *room;
 }
 
 } // namespace
@@ -60,19 +43,8 @@ MemoryNeed decodeMemoryNeed(std::int64_t width, std::int64_t height)
     return { .addressSpace = 64 * megabyte + pixels * 10, .resident = 32 * megabyte + pixels * 10 };
 }
 
-// statm gives the mapped and the resident pages first.
-std::optional<MemoryNeed> processMemoryNow()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t mapped = 0, resident = 0;
-    if (!(statm >> mapped >> resident)) return std::nullopt;
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    return MemoryNeed { .addressSpace = mapped * page, .resident = resident * page };
-}
-
-FrameMemory::FrameMemory(std::function<MemoryRoom()> room, std::function<std::optional<MemoryNeed>()> held)
+FrameMemory::FrameMemory(std::function<MemoryRoom()> room)
     : room_(std::move(room))
-    , held_(std::move(held))
 {
 }
 
@@ -82,21 +54,17 @@ FrameMemory& FrameMemory::shared()
     return pool;
 }
 
-bool FrameMemory::fits(const MemoryNeed& need, const MemoryRoom& room, const std::optional<MemoryNeed>& held) const
+bool FrameMemory::fits(const MemoryNeed& need, const MemoryRoom& room) const
 {
-    const MemoryNeed done = taken(heldBeforeFrames_, held);
-    return fitsIn(need.addressSpace, promised_.addressSpace, done.addressSpace, room.addressSpace)
-        && fitsIn(need.resident, promised_.resident, done.resident, room.resident);
+    return fitsIn(need.addressSpace, promised_.addressSpace, held_.addressSpace, room.addressSpace)
+        && fitsIn(need.resident, promised_.resident, held_.resident, room.resident);
 }
 
 Result<FrameMemory::Reservation, FrameMemory::Refusal> FrameMemory::reserve(MemoryNeed need, std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
-        const MemoryRoom room = room_();
-        const std::optional<MemoryNeed> held = held_();
-        if (holders_ == 0) heldBeforeFrames_ = held;
-        if (fits(need, room, held)) return Reservation(this, need);
+        if (fits(need, room_())) return Reservation(this, need);
         if (holders_ == 0) return Refusal::tooLarge;
         // Woken when a frame is done; the room is also looked at again now and then, as other
         // programs take and give back memory.
@@ -106,11 +74,13 @@ Result<FrameMemory::Reservation, FrameMemory::Refusal> FrameMemory::reserve(Memo
     return Refusal::cancelled;
 }
 
-void FrameMemory::release(const MemoryNeed& need)
+void FrameMemory::release(const MemoryNeed& need, const MemoryNeed& held)
 {
     const std::lock_guard lock(mutex_);
     promised_.addressSpace -= need.addressSpace;
     promised_.resident -= need.resident;
+    held_.addressSpace -= held.addressSpace;
+    held_.resident -= held.resident;
     --holders_;
     ++releases_;
     changed_.notify_all();
@@ -136,12 +106,24 @@ FrameMemory::Reservation::Reservation(FrameMemory* pool, MemoryNeed need)
 FrameMemory::Reservation::Reservation(Reservation&& other) noexcept
     : pool_(std::exchange(other.pool_, nullptr))
     , need_(other.need_)
+    , held_(other.held_)
 {
 }
 
 FrameMemory::Reservation::~Reservation()
 {
-    if (pool_) pool_->release(need_);
+    if (pool_) pool_->release(need_, held_);
+}
+
+void FrameMemory::Reservation::holding(MemoryNeed held)
+{
+    held = { .addressSpace = std::min(held.addressSpace, need_.addressSpace),
+        .resident = std::min(held.resident, need_.resident) };
+    if (!pool_) return;
+    const std::lock_guard lock(pool_->mutex_);
+    pool_->held_.addressSpace = pool_->held_.addressSpace - held_.addressSpace + held.addressSpace;
+    pool_->held_.resident = pool_->held_.resident - held_.resident + held.resident;
+    held_ = held;
 }
 
 } // namespace tl

@@ -34,15 +34,12 @@ MemoryNeed encoderMemoryNeed(int width, int height, int threads);
 // What decoding a picture of this stored size takes at its peak, the decoded frame included.
 MemoryNeed decodeMemoryNeed(std::int64_t width, std::int64_t height);
 
-// What this process holds now: its mapped address space and its resident memory; none where
-// /proc does not tell.
-std::optional<MemoryNeed> processMemoryNow();
-
 // Memory promised to the frames of exports while they are decoded and coded. A frame is admitted
-// only when its need fits in the room beside what running frames have been promised and not yet
-// taken: the room already lacks what they hold, so that part is not counted again. What they hold
-// is what this process has grown by since the first of them was admitted; memory another program
-// takes meanwhile shrinks the room and is never counted as theirs. x265 crashes instead of failing
+// only when its claim fits in the machine's free memory beside what running frames have claimed and
+// do not hold yet: each frame says how much of its own claim it holds (its planes once decoded, its
+// whole claim, as measured for its canvas, once the encoder runs), and the free memory already lacks
+// that part. Memory anything else takes meanwhile, another program or this one outside the frames,
+// only shrinks the free memory and is never counted as a frame's. x265 crashes instead of failing
 // when an allocation fails, and the kernel kills the program where a cgroup runs out, so a frame
 // must not start without its room.
 class FrameMemory {
@@ -58,15 +55,18 @@ public:
         Reservation& operator=(Reservation&&) = delete;
         ~Reservation();
 
+        // The frame now holds `held` of its claim (at most all of it).
+        void holding(MemoryNeed held);
+
     private:
         friend class FrameMemory;
         Reservation(FrameMemory* pool, MemoryNeed need);
         FrameMemory* pool_;
         MemoryNeed need_;
+        MemoryNeed held_;
     };
 
-    explicit FrameMemory(std::function<MemoryRoom()> room = memoryRoomNow,
-        std::function<std::optional<MemoryNeed>()> held = processMemoryNow);
+    explicit FrameMemory(std::function<MemoryRoom()> room = memoryRoomNow);
 
     // Waits while running frames leave too little; a stop request ends the wait.
     Result<Reservation, Refusal> reserve(MemoryNeed need, std::stop_token stop = {});
@@ -75,17 +75,15 @@ public:
     static FrameMemory& shared();
 
 private:
-    bool fits(const MemoryNeed& need, const MemoryRoom& room, const std::optional<MemoryNeed>& held) const;
-    void release(const MemoryNeed& need);
+    bool fits(const MemoryNeed& need, const MemoryRoom& room) const;
+    void release(const MemoryNeed& need, const MemoryNeed& held);
 
     std::function<MemoryRoom()> room_;
-    std::function<std::optional<MemoryNeed>()> held_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
+    // The running frames' claims, and the part of them they say they hold.
     MemoryNeed promised_;
-    // What this process held when the first of the running frames was admitted; its growth since
-    // then is what they have taken of their promise.
-    std::optional<MemoryNeed> heldBeforeFrames_;
+    MemoryNeed held_;
     int holders_ = 0;
     std::uint64_t releases_ = 0;
 };

@@ -166,7 +166,8 @@ public:
             [&](int index, std::stop_token frameStop) -> Result<CodedFrame, EngineError> {
                 const auto& frame = frames[static_cast<std::size_t>(index)];
                 const ImageExtent& extent = extents[static_cast<std::size_t>(index)];
-                const auto memory = admitFrames(codingNeed(extent, threads), extent, frameStop);
+                const MemoryNeed need = codingNeed(extent, threads);
+                auto memory = admitFrames(need, extent, frameStop);
                 if (!memory) return memory.error();
                 cv::Mat pixels = decodeImageFile(frame.url);
                 if (pixels.empty()) return EngineError(HeicGeneratorError::imageLoadFailed(frame.url.string()));
@@ -176,6 +177,8 @@ public:
                 auto analysed = HeicEncoder::startCoding(std::move(pixels), threads);
                 if (!analysed) return EngineError(analysed.error());
                 coding->analysed();
+                // The encoder has its buffers now: the frame holds its claim.
+                memory.value().holding(need);
                 auto image = std::move(analysed).value().code();
                 if (!image) return EngineError(image.error());
                 if (!spill) return CodedFrame(std::move(image).value());

@@ -75,7 +75,7 @@ std::optional<std::uint64_t> expansion(std::string_view encoding)
     return std::nullopt;
 }
 
-// meta > iinf > infe, versions 0 to 3, by item id.
+// meta > iinf > infe, versions 0 to 3, by item id; none when an id repeats.
 std::optional<std::map<std::uint32_t, ItemEntry>> itemEntries(const std::vector<std::uint8_t>& file, BoxSpan iinf)
 {
     FieldReader header(file, iinf.contentStart, iinf.end);
@@ -106,7 +106,9 @@ std::optional<std::map<std::uint32_t, ItemEntry>> itemEntries(const std::vector<
             fields.text();
             entry.encoding = fields.text();
         }
-        entries[static_cast<std::uint32_t>(*id)] = entry;
+        // libheif keeps the first record of an id and this the last: a file that repeats one is
+        // read two ways, and its bound would not be libheif's.
+        if (!entries.emplace(static_cast<std::uint32_t>(*id), entry).second) return std::nullopt;
         at = infe->end;
     }
     return entries;

@@ -26,7 +26,7 @@ std::optional<std::pair<std::size_t, std::size_t>> primaryIdField(const std::vec
 // The most the file's non-image items (XMP, Exif and the like) can take once read: their declared
 // extents, times the largest expansion of their content encoding. libheif reads and inflates every
 // one of them when it opens the file, so this is checked first. None when the item boxes are
-// damaged or an item names an encoding whose expansion has no known bound.
+// damaged, name one item twice or an item names an encoding whose expansion has no known bound.
 std::optional<std::uint64_t> metadataItemBytes(const std::vector<std::uint8_t>& file);
 
 } // namespace tl::desktop

@@ -1,24 +1,62 @@
 #include "platform/qt/QSettingsDefaults.h"
 
+#include "platform/Log.h"
 #include "platform/Overloaded.h"
+#include "platform/OwnFile.h"
 #include "platform/qt/QtText.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QStandardPaths>
 #include <QString>
 #include <QVariant>
 
+#include <filesystem>
+
 namespace tl {
-QSettingsDefaults::QSettingsDefaults() = default;
+namespace {
+
+// Far beyond what this program's settings take.
+constexpr std::size_t largestSettingsFile = 4 * 1024 * 1024;
+
+// The user's own file, as QSettings names it on this system; without its fallbacks, which are read
+// from folders the program does not look into.
+QString userSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + QCoreApplication::organizationName() + QLatin1Char('/') + QCoreApplication::applicationName()
+        + QStringLiteral(".conf");
+}
+
+// The settings at `fileName`, unless something else than a settings file lies there.
+std::unique_ptr<QSettings> settingsAt(const QString& fileName)
+{
+    const std::filesystem::path file = fileName.toStdString();
+    const auto checked = readOwnFile(file, largestSettingsFile);
+    if (!checked && checked.error().kind != OwnFileError::Kind::missing) {
+        log("The settings start from their defaults and are not kept: " + checked.error().text);
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+}
+
+} // namespace
+
+QSettingsDefaults::QSettingsDefaults()
+    : QSettingsDefaults(userSettingsFile())
+{
+}
 
 QSettingsDefaults::QSettingsDefaults(const QString& fileName)
-    : settings_(fileName, QSettings::IniFormat)
+    : settings_(settingsAt(fileName))
 {
 }
 
 std::optional<Defaults::Value> QSettingsDefaults::value(std::string_view key) const
 {
+    if (!settings_) return refused_.value(key);
     std::lock_guard lock(mutex_);
-    const QVariant stored = settings_.value(toQString(key));
+    const QVariant stored = settings_->value(toQString(key));
     if (!stored.isValid()) return std::nullopt;
     switch (stored.typeId()) {
     case QMetaType::Bool:
@@ -39,6 +77,7 @@ std::optional<Defaults::Value> QSettingsDefaults::value(std::string_view key) co
 
 void QSettingsDefaults::set(std::string_view key, Value value)
 {
+    if (!settings_) return refused_.set(key, std::move(value));
     const QVariant stored
         = std::visit(Overloaded {
                          [](bool flag) { return QVariant(flag); },
@@ -51,19 +90,21 @@ void QSettingsDefaults::set(std::string_view key, Value value)
                      },
             value);
     std::lock_guard lock(mutex_);
-    settings_.setValue(toQString(key), stored);
+    settings_->setValue(toQString(key), stored);
 }
 
 void QSettingsDefaults::remove(std::string_view key)
 {
+    if (!settings_) return refused_.remove(key);
     std::lock_guard lock(mutex_);
-    settings_.remove(toQString(key));
+    settings_->remove(toQString(key));
 }
 
 void QSettingsDefaults::synchronize()
 {
+    if (!settings_) return;
     std::lock_guard lock(mutex_);
-    settings_.sync();
+    settings_->sync();
 }
 
 } // namespace tl

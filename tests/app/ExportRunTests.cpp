@@ -1,13 +1,18 @@
 // Where an export writes: the file it may replace, and the hidden files killed exports left.
 
+#include "app/ExportTarget.h"
 #include "app/ExportWork.h"
 #include "app/PartialExportFile.h"
 
+#include "support/CaselessFolder.h"
 #include "support/TestImageFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +88,34 @@ TEST(PartialExportFiles, AnExportSweepsWhatKilledExportsLeftInItsFolderAndNothin
     EXPECT_EQ(entriesOf(records).size(), 3u) << "the swept run's record went with its file";
 
     EXPECT_EQ(next.path().parent_path(), killedHere.parent_path());
+}
+
+// A record in this program's format removes only a regular hidden file of this program's name in
+// the folder it was made for, and only once it is a whole record: none of these goes.
+TEST(PartialExportFiles, ARecordNamingAnythingElseRemovesNothing)
+{
+    const test::ScratchFolder scratch;
+    const fs::path records = scratch.path / "partial-exports";
+    const fs::path folder = scratch.path / "Wallpapers";
+    fs::create_directories(records);
+    fs::create_directories(folder);
+    const auto hidden
+        = [&](const std::string& ending) { return folder / (".tidelumine-" + Uuid::random().text() + ending); };
+    const fs::path victim = folder / "victim.jpg", lookAlike = hidden(".partial.heif"), link = hidden(".partial.heic"),
+                   unfinished = hidden(".partial.heic");
+    test::writeBytes(victim, "the user's photo");
+    test::writeBytes(lookAlike, "another program's file");
+    fs::create_symlink(victim, link);
+    test::writeBytes(unfinished, "named by a record still being made");
+    const std::pair<fs::path, std::string> planted[]
+        = { { victim, ".record" }, { lookAlike, ".record" }, { link, ".record" }, { unfinished, ".making" } };
+    for (const auto& [file, ending] : planted)
+        test::writeBytes(records / (Uuid::random().text() + ending), "Tidelumine partial export 1\n" + file.string());
+    const auto partial = PartialExportFile::beside(folder / "day.heic", records);
+    EXPECT_EQ(test::readBytes(victim), "the user's photo");
+    EXPECT_TRUE(fs::exists(lookAlike));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(unfinished));
 }
 
 // A scripted writer: the wallpaper it writes says which run wrote it.
@@ -164,6 +197,77 @@ TEST(ExportTarget, APlainFileOrWhereALinkLeadsIsReplacedAndNothingElse)
     EXPECT_EQ(test::readBytes(package / "project.json"), "{}");
     EXPECT_TRUE(fs::is_fifo(scratch.path / "pipe.heic"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// "Inside the project" is decided by the folders themselves: a link to the package or to a folder
+// in it, and the package spelled in another case on a caseless disk, are refused.
+class OwnProjectTest : public ::testing::TestWithParam<bool> { };
+
+TEST_P(OwnProjectTest, InsideTheProjectIsToldByItsFoldersNotByTheirSpelling)
+{
+    const test::ScratchFolder scratch;
+    fs::path parent = scratch.path;
+    if (GetParam()) {
+        const auto caseless = testing::caselessFolder(scratch.path / "Caseless");
+        if (!caseless) GTEST_SKIP() << "this file system makes no caseless folder (no casefold feature)";
+        parent = *caseless;
+    }
+    const fs::path package = parent / "Beach.vorrind";
+    fs::create_directories(package / "images");
+    test::writeBytes(package / "project.json", "{}");
+    fs::create_directory_symlink(package, scratch.path / "Shortcut");
+    fs::create_directory_symlink(package / "images", scratch.path / "Pictures");
+    std::vector<fs::path> inside { scratch.path / "Shortcut" / "wallpaper.heic",
+        scratch.path / "Pictures" / "new" / "wallpaper.heic" };
+    if (GetParam()) inside.push_back(parent / "beach.VORRIND" / "wallpaper.heic");
+    // The package mounted a second time, where no link leads: only its identity tells (needs root).
+    const fs::path bound = scratch.path / "Bound";
+    fs::create_directory(bound);
+    const bool mounted = ::mount(package.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted) inside.push_back(bound / "images" / "wallpaper.heic");
+    for (const auto& output : inside) {
+        const auto refused = exportTarget(output, package);
+        ASSERT_FALSE(refused) << output;
+        EXPECT_EQ(refused.error().kind, ExportTargetRefusal::Kind::insidePackage) << output;
+    }
+    EXPECT_TRUE(exportTarget(scratch.path / "Beach.heic", package));
+    EXPECT_TRUE(exportTarget(package / "wallpaper.heic", scratch.path / "Gone.vorrind")) << "a project moved away";
+    if (mounted) ::umount2(bound.c_str(), MNT_DETACH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OwnProjectTest, ::testing::Values(false, true),
+    [](const auto& row) { return row.param ? "CaselessFolder" : "AnyFolder"; });
+
+// What the run cannot do is told before any work, with its reason first: frames the encoder cannot
+// code on their own canvas, and a folder that is gone.
+TEST(ExportRun, ACanvasOrAFolderTheRunCannotUseIsToldBeforeAnyWork)
+{
+    const test::ScratchFolder scratch;
+    const fs::path strip = scratch.path / "strip.png";
+    ASSERT_TRUE(cv::imwrite(strip.string(), cv::Mat(16, 8192, CV_8UC3, cv::Scalar(90, 120, 150))));
+    WallpaperImage frame;
+    frame.fileName = "strip.png";
+    frame.sourcePath = strip.string();
+    HeicExportOptions options;
+    options.upscaleEnabled = false;
+    options.canvasPreset = HeicCanvasPreset::matchSource;
+    const struct {
+        fs::path output;
+        std::string message;
+    } rows[] = {
+        { scratch.path / "strip.heic",
+            "Export failed.\nstrip.png: The canvas 8192 × 16 is too long for its width: with a side under 32 pixels, "
+            "the encoder takes the other side up to 4216 pixels." },
+        { scratch.path / "gone" / "strip.heic", "Export failed. Choose another folder.\n" },
+    };
+    for (const auto& row : rows) {
+        int calls = 0;
+        const ExportJob job { .images = { frame }, .output = row.output, .options = options };
+        const ExportEnd end = runExportWork(job, row.output, writing(calls), [](const std::string&) {}, {}, {});
+        EXPECT_EQ(end.kind, ExportEnd::Kind::failed) << row.output;
+        EXPECT_TRUE(end.message.starts_with(row.message)) << end.message;
+        EXPECT_EQ(calls, 0) << row.output;
+    }
 }
 
 } // namespace

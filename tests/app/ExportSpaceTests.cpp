@@ -8,14 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace tl {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Pictures of 1280 × 720 as users bring them: a flat one and noise as PNG files, a photograph (light
-// and shade with fine grain) as a JPEG file.
+// Pictures of 1280 × 720 as users bring them: a flat one, a smooth sky and noise as PNG files, a
+// photograph (light and shade with fine grain) as a JPEG file.
 cv::Mat framePixels(const std::string& kind, int seed)
 {
     cv::Mat pixels(720, 1280, CV_8UC3, cv::Scalar(90 + seed, 120, 150));
@@ -27,13 +28,20 @@ cv::Mat framePixels(const std::string& kind, int seed)
     cv::Mat shade;
     cv::GaussianBlur(noise, shade, { 0, 0 }, 24);
     cv::normalize(shade, shade, 0, 255, cv::NORM_MINMAX);
+    if (kind == "smooth") {
+        // A sky: a gradient from the horizon up, with soft light over it.
+        for (int row = 0; row < pixels.rows; ++row)
+            pixels.row(row).setTo(cv::Scalar(200 - row / 6, 150 - row / 8, 90 + seed * 10));
+        cv::addWeighted(pixels, 0.85, shade, 0.15, 0, pixels);
+        return pixels;
+    }
     cv::Mat grain;
     cv::GaussianBlur(noise, grain, { 0, 0 }, 1.2);
     cv::addWeighted(shade, 0.8, grain, 0.2, 0, pixels);
     return pixels;
 }
 
-TEST(ExportSpace, TheDiskIsAskedForWhatFlatPhotographicAndNoiseFramesTakeAndTheCodedFrameFile)
+TEST(ExportSpace, TheDiskIsAskedForWhatFlatSmoothPhotographicAndNoiseFramesTakeAndTheCodedFrameFile)
 {
     if (!test::canEncodeHeic()) GTEST_SKIP() << "no HEVC encoder";
     const test::ScratchFolder scratch;
@@ -42,7 +50,7 @@ TEST(ExportSpace, TheDiskIsAskedForWhatFlatPhotographicAndNoiseFramesTakeAndTheC
     options.canvasPreset = HeicCanvasPreset::custom;
     options.customWidth = "640";
     options.customHeight = "360";
-    for (const std::string kind : { "flat", "photographic", "noise" }) {
+    for (const std::string kind : { "flat", "smooth", "photographic", "noise" }) {
         std::vector<WallpaperImage> images;
         for (int i = 0; i < 2; ++i) {
             const fs::path file

@@ -130,6 +130,12 @@ TEST_F(PackageWriteSafetyTest, APackageMovedAwayWhileOpenLeavesNothingBehindWhen
     EXPECT_EQ(entriesOf(temp.path()), (std::vector<std::string> { "Elsewhere.vorrind", "sources" }));
     EXPECT_EQ(state.recentProjects.get(), recent);
     EXPECT_TRUE(state.isDirty.get());
+
+    // A Save As into a folder that is gone names the folder and makes none.
+    const auto unplugged = folder("Unplugged");
+    EXPECT_THAT(expectSaveFailed(unplugged / "P.vorrind"),
+        HasSubstr("“" + unplugged.string() + "”: No such file or directory"));
+    EXPECT_FALSE(fs::exists(unplugged));
 }
 
 // A folder that holds no record is no package, and a Save As leaves it and says so; a package is
@@ -150,6 +156,14 @@ TEST_F(PackageWriteSafetyTest, ASaveAsReplacesAPackageWholeAndNeverMergesIntoIt)
             std::string(packageLockName), "images", "project.json" }));
     EXPECT_EQ(entriesOf(old / "images"), std::vector<std::string> { "a.png" });
     EXPECT_EQ(entriesOf(temp.path()), (std::vector<std::string> { "Old.vorrind", "sources" }));
+
+    // Even where any folder may be replaced, a file of the package's name stays.
+    const auto notes = folder("Notes.vorrind");
+    writeText(notes, "the user's notes");
+    const auto contents = packageContents(notes, state);
+    ASSERT_TRUE(contents);
+    EXPECT_FALSE(writePackage(contents.value(), FolderReplacing::anyFolder).result);
+    EXPECT_EQ(readText(notes), "the user's notes");
 }
 
 TEST_F(PackageWriteSafetyTest, AKilledSaveAsLeavesTheOldStateOrTheWholeNewPackage)

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 namespace tl {
 namespace {
 
@@ -152,8 +154,10 @@ TEST_F(ProjectIOTest, NamesThatLeaveTheImagesFolderAreMissingAndNeverTouchedOuts
     const auto outsideBytes = readText(outside);
     writeTestImage(package / "images/ok.png");
     fs::create_symlink(outside, package / "images/linked.png");
+    ASSERT_EQ(::mkfifo((package / "images/pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", package / "images/device.png");
     const std::vector<std::string> hostile { "../../secret.png", outside.string(), "", ".", "..", "ok.png",
-        "linked.png" };
+        "linked.png", "pipe.png", "device.png" };
     std::string images;
     for (const auto& name : hostile) {
         images += std::string(images.empty() ? "" : ",") + R"({"id":")" + Uuid::random().text() + R"(","fileName":")"
@@ -166,7 +170,9 @@ TEST_F(ProjectIOTest, NamesThatLeaveTheImagesFolderAreMissingAndNeverTouchedOuts
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].message, "Missing Images");
     EXPECT_EQ(dialogs.alerts[0].informativeText,
-        "The following images could not be found:\n\n../../secret.png\n" + outside.string() + "\n\n.\n..\nlinked.png");
+        "The following images could not be used:\n\n../../secret.png\n" + outside.string()
+            + "\n\n.\n..\nlinked.png (a link leading out of the project)\npipe.png (a pipe, not a picture file)"
+              "\ndevice.png (a device, not a picture file)");
     for (const auto& image : state.images.get()) {
         EXPECT_EQ(image.sourcePath.has_value(), image.fileName == "ok.png") << image.fileName;
     }

@@ -25,20 +25,29 @@ std::string leftoverName(std::string_view mark)
     return ".tidelumine-" + Uuid::random().text() + std::string(mark);
 }
 
+// FNV-1a in sixteen hexadecimal digits, as journals hash records and themselves.
+std::string hashText(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char byte : bytes)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016" PRIx64, hash);
+    return digits;
+}
+
 // A journal as the writer lays it out, with two records' hashes after the names, its checksum
 // right or spoilt.
-std::string journalText(const std::vector<std::string>& names, bool rightChecksum = true)
+std::string journalText(const std::vector<std::string>& names, bool rightChecksum = true,
+    const std::pair<std::string, std::string>& records = { "0123456789abcdef", "fedcba9876543210" },
+    std::string_view format = "Tidelumine replacement journal 2\n")
 {
-    std::string text = "Tidelumine replacement journal 2\n";
+    std::string text(format);
     for (const auto& name : names)
         text += name + '\0';
-    text += std::string("0123456789abcdef\0fedcba9876543210\0", 34);
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char byte : text)
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
-    char digits[18];
-    std::snprintf(digits, sizeof digits, "%016" PRIx64 "\n", rightChecksum ? hash : hash + 1);
-    return text + digits;
+    text += records.first + '\0' + records.second + '\0';
+    const std::string checksum = hashText(text);
+    return text + (rightChecksum ? checksum : hashText(checksum)) + '\n';
 }
 
 class ReplacementJournalTest : public testing::ProjectTest {
@@ -103,20 +112,26 @@ TEST_F(ReplacementJournalTest, AJournalItDidNotWriteMovesAndRemovesNothing)
     const std::string plantedBuild = ".tidelumine-" + Uuid::random().text() + ".tmp.vorrind";
     fs::create_directories(parent / plantedBuild / "images");
 
+    // The hashes of the records there, so that only the check of each row stands in the way.
+    const std::pair records { hashText(readText(parent / "Dawn.vorrind" / "project.json")),
+        hashText(readText(parent / build / "project.json")) };
+    const std::pair noRecord { std::string(), records.second };
     const struct {
         const char* what;
         std::string journal;
     } cases[] = {
         { "an earlier layout", std::string("Photos\0", 7) + build + '\0' + aside + '\0' },
+        { "another format",
+            journalText({ "Dawn.vorrind", build, aside }, true, records, "Tidelumine replacement journal 1\n") },
         { "a folder that is no package", journalText({ "Photos", build, aside }) },
-        { "a file", journalText({ "notes.vorrind", build, aside }) },
-        { "a link", journalText({ "Linked.vorrind", build, aside }) },
+        { "a file", journalText({ "notes.vorrind", build, aside }, true, noRecord) },
+        { "a link", journalText({ "Linked.vorrind", build, aside }, true, noRecord) },
         { "the folder above", journalText({ "..", build, aside }) },
         { "an absolute path", journalText({ (parent / "Dawn.vorrind").string(), build, aside }) },
         { "a build of another's name", journalText({ "Dawn.vorrind", "Photos", aside }) },
         { "a build that holds no record", journalText({ "Dawn.vorrind", plantedBuild, aside }) },
         { "an aside of another's name", journalText({ "Dawn.vorrind", build, "Photos" }) },
-        { "a spoilt checksum", journalText({ "Dawn.vorrind", build, aside }, false) },
+        { "a spoilt checksum", journalText({ "Dawn.vorrind", build, aside }, false, records) },
         { "too few names", journalText({ "Dawn.vorrind", build }) },
     };
     for (const auto& row : cases) {
@@ -191,6 +206,13 @@ TEST_F(ReplacementJournalTest, TheSweepRemovesOnlyOldUnlockedBuildsNoJournalAwai
     const auto killedLongAgo = build("killed.png");
     const auto lockedLongAgo = build("locked.png");
     const auto young = build("young.png");
+    // An aside of an earlier version that holds more than its lock, and a link of a build's name,
+    // are no leftovers of a save.
+    const auto asideWithMore = leftoverName(".replaced");
+    writeText(parent / asideWithMore / "mine.txt", "the user's");
+    const auto linkedBuild = ".tidelumine-" + Uuid::random().text() + ".tmp.vorrind";
+    fs::create_directories(parent / "Photos");
+    fs::create_directory_symlink(parent / "Photos", parent / linkedBuild);
     {
         // Locked first: making its lock file touches the build.
         const ExclusiveFileLock stillBuilding(parent / lockedLongAgo / packageLockName);
@@ -200,8 +222,7 @@ TEST_F(ReplacementJournalTest, TheSweepRemovesOnlyOldUnlockedBuildsNoJournalAwai
         removeStalePackageBuilds(parent);
     }
     auto expected = awaited;
-    expected.push_back(lockedLongAgo);
-    expected.push_back(young);
+    expected.insert(expected.end(), { lockedLongAgo, young, asideWithMore, linkedBuild, "Photos" });
     std::ranges::sort(expected);
     EXPECT_EQ(entriesOf(parent), expected);
     EXPECT_FALSE(fs::exists(parent / killedLongAgo));

@@ -1,5 +1,7 @@
+#include "app/PackageFrameLedger.h"
 #include "app/ProjectPackage.h"
 #include "platform/FileReplacement.h"
+#include "support/CaselessFolder.h"
 #include "support/PackageFolders.h"
 #include "support/ProjectFixture.h"
 
@@ -7,6 +9,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -57,6 +60,13 @@ protected:
     static void setAge(const fs::path& file, std::chrono::seconds age)
     {
         fs::last_write_time(file, fs::file_time_type::clock::now() - age);
+    }
+
+    // Setting a time changes the file's change time too, by which the frame list knows the files
+    // this program wrote: it notes them again as they are now, as a save long ago would have left them.
+    static void noteAsWritten(const fs::path& package, const std::vector<std::string>& names)
+    {
+        addToFrameLedger(package, names);
     }
 };
 
@@ -125,6 +135,7 @@ TEST_F(SharedPackageTest, ASaveRemovesOnlyItsOwnFrameFilesNoRecordOrUndoCanBring
     endEvent();
     for (const auto& name : entriesOf(images))
         if (name != "young.png") setAge(images / name, longAgo);
+    noteAsWritten(package, { "a.png", "b.png" });
     const std::vector<std::string> notOurs { ".hidden.png", "edited_a.png", "folder", "link.png", "notes.txt",
         "reference-photo.png", "young.png" };
     ASSERT_TRUE(saveProject(package));
@@ -137,6 +148,7 @@ TEST_F(SharedPackageTest, ASaveRemovesOnlyItsOwnFrameFilesNoRecordOrUndoCanBring
     undo->removeAllActions();
     setAge(images / "young.png", longAgo);
     setAge(images / "a.png", longAgo);
+    noteAsWritten(package, { "a.png" });
     state.isDirty = true;
     ASSERT_TRUE(saveProject(package));
     expected = notOurs;
@@ -149,8 +161,82 @@ TEST_F(SharedPackageTest, ASaveRemovesOnlyItsOwnFrameFilesNoRecordOrUndoCanBring
     EXPECT_TRUE(opened.value().missingFileNames.empty());
 }
 
+// The frame list knows a file by what only this program's write gave it: a file made again under a
+// freed inode, copied over, edited in place or only touched is the user's, and stays; so does one
+// written moments ago. The last frame, noted as it stands, shows that everything else would have let
+// it go.
+TEST_F(SharedPackageTest, AFileChangedInAnyWaySinceItWasWrittenIsNeverRemoved)
+{
+    const auto package = folder("P.vorrind");
+    const auto images = package / "images";
+    const std::vector<std::string> rows { "reused.png", "copied-over.png", "edited.png", "touched.png", "young.png",
+        "ours.png" };
+    importImages(rows);
+    ASSERT_TRUE(saveProject(package));
+    while (!state.images.get().empty()) {
+        state.deleteImage(state.images.get()[0].id);
+        endEvent();
+    }
+    undo->removeAllActions();
+    const auto longAgo = staleTemporaryAge + std::chrono::seconds(1);
+    for (const auto& name : rows)
+        if (name != "young.png") setAge(images / name, longAgo);
+    noteAsWritten(package, rows);
+
+    struct stat written { };
+    ASSERT_EQ(::lstat((images / "reused.png").c_str(), &written), 0);
+    fs::remove(images / "reused.png");
+    writeTestImage(images / "reused.png");
+    struct stat made { };
+    ASSERT_EQ(::lstat((images / "reused.png").c_str(), &made), 0);
+    if (made.st_ino != written.st_ino) std::cout << "this file system gave the new file another inode\n";
+    fs::copy_file(writeTestImage(folder("mine.png"), 32, 18, 7), images / "copied-over.png",
+        fs::copy_options::overwrite_existing);
+    std::ofstream(images / "edited.png", std::ios::binary | std::ios::in | std::ios::out) << "edit";
+    for (const auto& name : rows)
+        if (name != "ours.png" && name != "young.png") setAge(images / name, longAgo);
+    const auto kept = [&] {
+        std::vector<std::string> names;
+        for (const auto& name : rows)
+            if (fs::exists(images / name)) names.push_back(name);
+        return names;
+    };
+    state.isDirty = true;
+    ASSERT_TRUE(saveProject(package));
+    EXPECT_EQ(kept(),
+        (std::vector<std::string> { "reused.png", "copied-over.png", "edited.png", "touched.png", "young.png" }));
+}
+
+// A frame list without this program's format line is none it wrote, whatever its lines say, and a
+// line not in its form names nothing.
+TEST_F(SharedPackageTest, AFrameListWithoutItsFormatLineOrOfLinesNotInItsFormRemovesNothing)
+{
+    const auto package = folder("P.vorrind");
+    importImages({ "a.png", "b.png" });
+    ASSERT_TRUE(saveProject(package));
+    state.deleteImage(state.images.get()[0].id);
+    endEvent();
+    undo->removeAllActions();
+    setAge(package / "images" / "a.png", staleTemporaryAge + std::chrono::seconds(1));
+    noteAsWritten(package, { "a.png" });
+    const auto list = readText(package / ".tidelumine-frames");
+    const auto header = list.find('\n') + 1;
+    testing::writeText(package / ".tidelumine-frames", "Some other program's list\n" + list.substr(header));
+    ASSERT_TRUE(saveProject(package));
+    EXPECT_TRUE(fs::exists(package / "images" / "a.png")) << "no format line";
+
+    setAge(package / "images" / "a.png", staleTemporaryAge + std::chrono::seconds(1));
+    noteAsWritten(package, { "a.png" });
+    std::string glued = readText(package / ".tidelumine-frames");
+    glued[glued.find(" a.png")] = '.';
+    testing::writeText(package / ".tidelumine-frames", glued);
+    state.isDirty = true;
+    ASSERT_TRUE(saveProject(package));
+    EXPECT_TRUE(fs::exists(package / "images" / "a.png")) << "the name glued to the last number";
+}
+
 // The list of frames the program wrote is a file in the package, and a package may come from
-// anyone: a name on it leading out of "images" removes nothing there, however right its inode.
+// anyone: a name on it leading out of "images" removes nothing there, however right its identity.
 TEST_F(SharedPackageTest, AFrameListNamingAFileOutsideImagesRemovesNothing)
 {
     const auto package = folder("P.vorrind");
@@ -160,7 +246,9 @@ TEST_F(SharedPackageTest, AFrameListNamingAFileOutsideImagesRemovesNothing)
     setAge(outside, staleTemporaryAge + std::chrono::seconds(1));
     struct stat status { };
     ASSERT_EQ(::stat(outside.c_str(), &status), 0);
-    std::ofstream(package / ".tidelumine-frames", std::ios::app) << status.st_ino << " ../../thesis.png\n";
+    std::ofstream(package / ".tidelumine-frames", std::ios::app)
+        << status.st_dev << ' ' << status.st_ino << ' ' << status.st_size << ' ' << status.st_ctim.tv_sec << ' '
+        << status.st_ctim.tv_nsec << " ../../thesis.png\n";
     state.isDirty = true;
     ASSERT_TRUE(saveProject(package));
     EXPECT_TRUE(fs::exists(outside));
@@ -183,22 +271,9 @@ TEST_F(SharedPackageTest, ASaveKeepsTheRecordsFrameUnderAnySpellingThatReachesIt
     undo->removeAllActions();
     for (const auto& name : entriesOf(images))
         setAge(images / name, staleTemporaryAge + std::chrono::seconds(1));
+    noteAsWritten(package, { "Frame.png" });
     ASSERT_TRUE(saveProject(package));
     EXPECT_TRUE(fs::exists(images / "Frame.png")) << "the record's own frame, spelled as the disk lists it";
-}
-
-// A folder whose names compare caselessly, as on FAT and exFAT disks; none where the file system
-// cannot make one.
-std::optional<fs::path> caselessFolder(const fs::path& folder)
-{
-    fs::create_directories(folder);
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    int flags = 0;
-    const bool made = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0
-        && (flags |= FS_CASEFOLD_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
-    ::close(descriptor);
-    return made ? std::optional(folder) : std::nullopt;
 }
 
 class CaselessNamesTest : public SharedPackageTest, public ::testing::WithParamInterface<bool> { };
@@ -209,7 +284,7 @@ TEST_P(CaselessNamesTest, FramesWhoseNamesDifferOnlyInCaseKeepTwoFiles)
 {
     fs::path parent = folder("Saves");
     if (GetParam()) {
-        const auto caseless = caselessFolder(folder("Caseless"));
+        const auto caseless = testing::caselessFolder(folder("Caseless"));
         if (!caseless) GTEST_SKIP() << "this file system makes no caseless folder (no casefold feature)";
         parent = *caseless;
     } else {
@@ -252,6 +327,7 @@ TEST_F(SharedPackageTest, ASaveLeavesFramesWhileAnotherCopyHasThePackageOpen)
     undo->removeAllActions();
     for (const auto& name : entriesOf(images))
         setAge(images / name, staleTemporaryAge + std::chrono::seconds(1));
+    noteAsWritten(package, { "a.png", "b.png" });
     ASSERT_TRUE(saveProject(package));
     EXPECT_TRUE(fs::exists(images / "a.png")) << "the other copy's record still names it";
 

@@ -1,4 +1,4 @@
-// open-heic and the folders it writes into: only a package is replaced, only the package is made,
+// open-heic and the folders it writes into: nothing there is replaced without --force, only the package is made,
 // and a temporary folder that cannot be used is named.
 
 #include "app/PackageOpenLock.h"
@@ -55,8 +55,8 @@ protected:
     const fs::path heic = scratch.path / "Day.heic";
 };
 
-// What is at the output decides: a package is replaced (unless another window has it open), a
-// folder that is none only with --force, and the other extension's package never.
+// What is at the output decides: anything there only with --force, a package another window has
+// open never, and the other extension's package never.
 TEST_F(OpenHeicCommandTest, OnlyAPackageNoWindowHasOpenIsReplaced)
 {
     const fs::path photos = scratch.path / "Photos.vorrind";
@@ -81,12 +81,39 @@ TEST_F(OpenHeicCommandTest, OnlyAPackageNoWindowHasOpenIsReplaced)
     {
         const PackageOpenLock otherWindow(dawn);
         ASSERT_TRUE(otherWindow.held());
-        const auto open = openHeic(dawn);
+        const auto open = openHeic(dawn, true);
         EXPECT_EQ(open.status, 1);
         EXPECT_NE(open.err.find("open in another window"), std::string::npos) << open.err;
         EXPECT_EQ(test::readBytes(dawn / "project.json"), record);
     }
-    EXPECT_EQ(openHeic(dawn).status, 0) << "no window holds it any more";
+    EXPECT_EQ(openHeic(dawn, true).status, 0) << "no window holds it any more";
+}
+
+// A project is the user's work: one already at OUT stays as it is without --force, and with it is
+// replaced whole, none of its frames left behind.
+TEST_F(OpenHeicCommandTest, AnExistingProjectIsReplacedOnlyWithForce)
+{
+    const fs::path mine = scratch.path / "Mine.vorrind";
+    fs::create_directories(mine / "images");
+    test::writeBytes(mine / "project.json", R"({"version":"1.0","mode":"time","images":[]})");
+    for (int i = 0; i < 7; ++i)
+        test::writeBytes(mine / "images" / ("photo-" + std::to_string(i) + ".png"), "mine");
+    ASSERT_TRUE(readPackage(mine).ok());
+    const auto record = test::readBytes(mine / "project.json");
+
+    const auto refused = openHeic(mine);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(mine.string()), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(test::readBytes(mine / "project.json"), record);
+    EXPECT_EQ(test::readBytes(mine / "images" / "photo-6.png"), "mine");
+
+    ASSERT_EQ(openHeic(mine, true).status, 0);
+    const auto opened = readPackage(mine);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(opened.value().project.images.size(), 2u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FALSE(fs::exists(mine / "images" / ("photo-" + std::to_string(i) + ".png"))) << i;
 }
 
 // Only the package itself is made: a folder above it that is missing is named, not made.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace tl {
 namespace {
@@ -350,6 +351,178 @@ TEST(BinaryPropertyListReaderTest, RefusesSharedMembersThatUnfoldBeyondTheLimits
     // refuses only an object inside itself.
     EXPECT_TRUE(readBinaryPropertyList(plist({ 0xA2, 0x01, 0x01, 0x10, 0x07 }, { 8, 11 }, 2)));
     EXPECT_TRUE(readBinaryPropertyList(plist({ 0xA2, 0x01, 0x01, 0xA1, 0x02, 0x10, 0x07 }, { 8, 11, 13 }, 3)));
+}
+
+} // namespace
+} // namespace tl
+
+namespace tl {
+namespace {
+
+// The file's item records (meta > iinf > infe) in order, as spans of the file.
+std::vector<desktop::BoxSpan> itemRecords(const std::vector<std::uint8_t>& file)
+{
+    std::vector<desktop::BoxSpan> records;
+    const auto meta = desktop::findBox(file, 0, file.size(), "meta");
+    const auto iinf = meta ? desktop::findBox(file, meta->contentStart + 4, meta->end, "iinf") : std::nullopt;
+    if (!iinf) return records;
+    std::size_t at = iinf->contentStart + 4 + (file[iinf->contentStart] == 0 ? 2 : 4);
+    while (const auto infe = desktop::findBox(file, at, iinf->end, "infe")) {
+        records.push_back(*infe);
+        at = infe->end;
+    }
+    return records;
+}
+
+// libheif takes the first record of an id, the bound the last: a file naming one item twice is
+// refused instead of read two ways.
+TEST_F(DynamicHeicReaderTest, AFileNamingOneItemTwiceIsRefused)
+{
+    ASSERT_TRUE(test::writeInflatingHeic(output, 1, 4096));
+    ASSERT_TRUE(DynamicHeicReader::open(output));
+    std::ifstream in(output, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto records = itemRecords(file);
+    ASSERT_GE(records.size(), 2u) << "the picture, then its XMP";
+    const auto& picture = records.front();
+    const auto& xmp = records.back();
+    ASSERT_EQ(file[picture.contentStart], 2) << "version 2: a two-byte id after version and flags";
+    ASSERT_EQ(file[xmp.contentStart], 2);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(picture.contentStart + 4), 2,
+        file.begin() + static_cast<std::ptrdiff_t>(xmp.contentStart + 4));
+    std::ofstream(output, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    EXPECT_FALSE(desktop::metadataItemBytes(file));
+    const auto refused = DynamicHeicReader::open(output);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, DynamicHeicError::Kind::oversizedMetadata);
+}
+
+} // namespace
+} // namespace tl
+
+namespace tl {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes number(std::uint64_t value, int width)
+{
+    Bytes bytes;
+    for (int i = width - 1; i >= 0; --i)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return bytes;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes text(std::string_view characters, bool ended = true)
+{
+    Bytes bytes(characters.begin(), characters.end());
+    if (ended) bytes.push_back(0);
+    return bytes;
+}
+
+Bytes box(const char* type, const Bytes& content)
+{
+    return joined({ number(8 + content.size(), 4), text(type, false), content });
+}
+
+// A version 2 item record: an id, a type, no name, and for "mime" a content type and encoding.
+Bytes itemRecord(std::uint32_t id, const char* type, std::string_view encoding = {})
+{
+    Bytes content = joined({ number(2 << 24, 4), number(id, 2), number(0, 2), text(type, false), text("") });
+    if (std::string_view(type) == "mime") content = joined({ content, text("application/rdf+xml"), text(encoding) });
+    return box("infe", content);
+}
+
+// A version 0 item location box of 4-byte offsets and lengths, one extent an item.
+Bytes itemLocations(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> lengths, int version = 0)
+{
+    Bytes content = joined({ number(static_cast<std::uint64_t>(version) << 24, 4), number(0x4400, 2) });
+    if (version == 2) return box("iloc", content);
+    content = joined({ content, number(lengths.size(), 2) });
+    for (const auto& [id, length] : lengths)
+        content = joined({ content, number(id, 2), version == 1 ? number(0, 2) : Bytes {}, number(0, 2), number(1, 2),
+            number(16, 4), number(length, 4) });
+    return box("iloc", content);
+}
+
+// A file of a picture item 1 and a metadata item 2 as `records` and `locations` describe them,
+// long enough for the extents below.
+Bytes heicWith(const Bytes& records, const Bytes& locations, std::size_t padding = 4096)
+{
+    const Bytes meta = box("meta",
+        joined({ number(0, 4), box("pitm", joined({ number(0, 4), number(1, 2) })),
+            box("iinf", joined({ number(0, 4), number(2, 2), records })), locations }));
+    return joined({ box("ftyp", text("heic\0\0\0\0mif1", false)), meta, Bytes(padding, 0) });
+}
+
+// Each check of the boxes read before libheif refuses what only it catches: a record cut short, an
+// item location box of an unknown version, an encoding whose growth is unknown, an extent longer
+// than the file or of length zero (to the end), and a primary-item box too short for its id.
+TEST(DynamicHeicBoxesTest, EachBoundOfTheMetadataItemsHoldsOnItsOwn)
+{
+    const Bytes picture = itemRecord(1, "hvc1");
+    const Bytes xmp = itemRecord(2, "mime");
+    const auto locations = itemLocations({ { 1, 100 }, { 2, 1000 } });
+    EXPECT_EQ(desktop::metadataItemBytes(heicWith(joined({ picture, xmp }), locations)), 1000u)
+        << "the picture is not counted";
+
+    // The metadata item's record stops after its version, its box followed by bytes of other boxes.
+    const Bytes cut = joined({ box("infe", number(2 << 24, 4)), Bytes(16, 0) });
+    EXPECT_FALSE(desktop::metadataItemBytes(heicWith(joined({ picture, cut }), locations)));
+
+    EXPECT_FALSE(desktop::metadataItemBytes(heicWith(joined({ picture, xmp }), itemLocations({ { 2, 1000 } }, 3))));
+    EXPECT_FALSE(desktop::metadataItemBytes(heicWith(joined({ picture, itemRecord(2, "mime", "br") }), locations)));
+
+    const Bytes deflated = joined({ picture, itemRecord(2, "mime", "deflate") });
+    const Bytes beyond = heicWith(deflated, itemLocations({ { 1, 100 }, { 2, 0xFFFFFFF0 } }));
+    EXPECT_EQ(desktop::metadataItemBytes(beyond), beyond.size() * 1032) << "an extent counts at most the file";
+    const Bytes toTheEnd = heicWith(deflated, itemLocations({ { 1, 100 }, { 2, 0 } }));
+    EXPECT_EQ(desktop::metadataItemBytes(toTheEnd), toTheEnd.size() * 1032) << "length 0 runs to the file's end";
+
+    const Bytes shortPrimary = joined({ box("ftyp", text("heic", false)),
+        box("meta", joined({ number(0, 4), box("pitm", joined({ number(0, 4), number(1, 1) })), Bytes(8, 0) })) });
+    EXPECT_FALSE(desktop::primaryIdField(shortPrimary));
+}
+
+// Only an XMP packet is read as the desktop's record: the same text in another kind of metadata
+// block leaves the file plain images.
+TEST_F(DynamicHeicReaderTest, OnlyXmpBlocksAreReadAsTheWallpapersRecord)
+{
+    pictures = { test::syntheticPhoto(32, 32, 1), test::syntheticPhoto(32, 32, 2) };
+    const std::string record = desktopXmpPacket(
+        PropertyListValue {
+            PropertyListDictionary { { "l", { std::int64_t { 0 } } }, { "d", { std::int64_t { 1 } } } } },
+        "apr");
+    const heif::Context context(heif_context_alloc());
+    const heif::Encoder encoder = test::hevcEncoder(context);
+    ASSERT_TRUE(encoder);
+    for (const auto& picture : pictures) {
+        heif_image_handle* raw = nullptr;
+        const heif::Image image = test::heifImageOf(picture);
+        ASSERT_EQ(
+            heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &raw).code, heif_error_Ok);
+        const heif::ImageHandle handle(raw);
+        if (&picture != &pictures.front()) continue;
+        ASSERT_EQ(heif_context_add_generic_metadata(
+                      context.get(), raw, record.data(), static_cast<int>(record.size()), "mime", "text/plain")
+                      .code,
+            heif_error_Ok);
+    }
+    ASSERT_EQ(heif_context_write_to_file(context.get(), output.c_str()).code, heif_error_Ok);
+    const auto reader = open();
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(reader.wallpaper().layout));
+    EXPECT_FALSE(reader.decodeImage(reader.wallpaper().imageCount)) << "an image past the last";
+    EXPECT_TRUE(reader.decodeImage(reader.wallpaper().imageCount - 1));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -94,6 +95,8 @@ public:
     bool heldBack() { return !watch_.answerBefore(looksBefore_ + 2); }
     std::optional<Answer> answer() { return watch_.answer(); }
     void stop() { thread_.request_stop(); }
+    // The admitted frame now holds all of its claim.
+    void holdsItsClaim(std::uint64_t bytes) { held_->holding(resident(bytes)); }
 
 private:
     PoolWatch& watch_;
@@ -102,7 +105,7 @@ private:
     std::jthread thread_;
 };
 
-// A machine the test sets by hand: its room, and what this process holds.
+// A machine the test sets by hand: its room.
 class FakeMachine {
 public:
     explicit FakeMachine(std::uint64_t room)
@@ -114,35 +117,27 @@ public:
         watch.looked();
         return { .addressSpace = std::nullopt, .resident = room_.load() };
     }
-    std::optional<MemoryNeed> held() const { return resident(held_.load()); }
-    // A running frame takes memory from the room into this process, or gives it back.
-    void take(std::uint64_t bytes)
-    {
-        room_ -= bytes;
-        held_ += bytes;
-    }
-    void giveBack(std::uint64_t bytes)
-    {
-        room_ += bytes;
-        held_ -= bytes;
-    }
+    // A running frame, or anything else, takes memory from the room, or gives it back.
+    void take(std::uint64_t bytes) { room_ -= bytes; }
+    void giveBack(std::uint64_t bytes) { room_ += bytes; }
     PoolWatch watch;
 
 private:
     std::atomic<std::uint64_t> room_;
-    std::atomic<std::uint64_t> held_ = 1 * gb;
 };
 
 TEST(FrameMemory, ARunningFrameIsCountedOnceWhetherOrNotItHasTakenItsMemoryYet)
 {
     FakeMachine machine(10 * gb);
-    FrameMemory pool([&] { return machine.room(); }, [&] { return machine.held(); });
+    FrameMemory pool([&] { return machine.room(); });
     auto first = pool.reserve(resident(4 * gb));
     ASSERT_TRUE(first);
-    machine.take(4 * gb); // the room shows it and this process holds it: the promise is kept
+    machine.take(4 * gb); // the room shows it and the frame says it holds it: the promise is kept
+    first.value().holding(resident(4 * gb));
     Asking second(pool, machine.watch, 5 * gb);
     ASSERT_TRUE(second.admittedAtOnce()) << "a frame that fits beside the running one was held back";
     machine.take(5 * gb);
+    second.holdsItsClaim(5 * gb);
     Asking third(pool, machine.watch, 2 * gb);
     EXPECT_TRUE(third.heldBack()) << "a frame was let in beyond the room";
     machine.giveBack(4 * gb);
@@ -155,7 +150,7 @@ TEST(FrameMemory, ARunningFrameIsCountedOnceWhetherOrNotItHasTakenItsMemoryYet)
 TEST(FrameMemory, AFrameWaitsForTheRoomOthersArePromisedAndAStopEndsTheWait)
 {
     FakeMachine machine(8 * gb);
-    FrameMemory pool([&] { return machine.room(); }, [&] { return machine.held(); });
+    FrameMemory pool([&] { return machine.room(); });
     auto running = pool.reserve(resident(5 * gb));
     ASSERT_TRUE(running);
     {
@@ -175,7 +170,7 @@ TEST(FrameMemory, AFrameWaitsForTheRoomOthersArePromisedAndAStopEndsTheWait)
 TEST(FrameMemory, AFrameLargerThanTheRoomAloneIsRefusedAtOnceAndAnUnknownRoomLimitsNothing)
 {
     FakeMachine machine(3 * gb);
-    FrameMemory pool([&] { return machine.room(); }, [&] { return machine.held(); });
+    FrameMemory pool([&] { return machine.room(); });
     const auto refused = pool.reserve({ .addressSpace = 0, .resident = 3 * gb + 1 });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), FrameMemory::Refusal::tooLarge);
@@ -282,6 +277,42 @@ TEST(FrameMemory, MemoryAnotherProgramTakesIsNeverCountedAsTheRunningFramesOwn)
     EXPECT_TRUE(second.heldBack()) << "the other program's 256 MB was counted as the running frame's own";
     other.end();
     EXPECT_EQ(second.answer(), Answer::admitted) << "the room the other program gave back was not seen";
+}
+
+// What this process holds now, as the kernel counts it.
+std::uint64_t residentBytesNow()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t mapped = 0, resident = 0;
+    statm >> mapped >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST(FrameMemory, MemoryThisProcessTakesOutsideTheFramesIsNeverCountedAsTheirs)
+{
+    // A machine of 1 GB beside what this process held at the start; the window or a library then
+    // takes 256 MB of it while the first frame has taken none of its claim yet.
+    constexpr std::uint64_t machineBytes = 1 * gb;
+    const std::uint64_t before = residentBytesNow();
+    PoolWatch watch;
+    FrameMemory pool([&] {
+        watch.looked();
+        const std::uint64_t now = residentBytesNow();
+        return MemoryRoom { .addressSpace = std::nullopt,
+            .resident = machineBytes - (now > before ? now - before : 0) };
+    });
+    auto first = pool.reserve(resident(512 * mb));
+    ASSERT_TRUE(first);
+    constexpr std::size_t outside = 256 * mb;
+    void* block = ::mmap(nullptr, outside, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    std::memset(block, 1, outside);
+
+    // 384 MB beside the first frame's 512 MB needs 896 MB; 768 MB are left.
+    Asking second(pool, watch, 384 * mb);
+    EXPECT_TRUE(second.heldBack()) << "memory taken outside the frames was counted as the running frame's own";
+    ::munmap(block, outside);
+    EXPECT_EQ(second.answer(), Answer::admitted) << "the memory given back was not seen";
 }
 
 } // namespace
