@@ -1,10 +1,10 @@
 #include "cli/CommandLine.h"
 
 #include "engine/CustomCanvasSize.h"
+#include "engine/desktop/SolarTimetable.h"
 #include "platform/NumberText.h"
 
 #include <cmath>
-#include <regex>
 #include <utility>
 
 namespace tl::cli {
@@ -197,18 +197,6 @@ std::optional<Location> parseLocation(const std::string& text)
     return Location { *latitude, *longitude };
 }
 
-bool isCalendarDate(const std::string& text)
-{
-    static const std::regex shape("([0-9]{4})-([0-9]{2})-([0-9]{2})");
-    std::smatch parts;
-    if (!std::regex_match(text, parts, shape)) return false;
-    const int year = std::stoi(parts[1]), month = std::stoi(parts[2]), day = std::stoi(parts[3]);
-    static constexpr int days[] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
-    return month != 2 || day < 29 || leap;
-}
-
 Result<Command, UsageError> parseDesktop(const std::vector<std::string>& arguments)
 {
     Arguments walk(arguments, desktopUsage);
@@ -243,7 +231,7 @@ Result<Command, UsageError> parseDesktop(const std::vector<std::string>& argumen
         } else if (argument == "--date") {
             const auto value = walk.value(argument);
             if (!value) return value.error();
-            if (!isCalendarDate(value.value()))
+            if (!desktop::parseDay(value.value()))
                 return walk.fail("--date takes a day as YYYY-MM-DD, not \"" + value.value() + "\"");
             command.date = value.value();
         } else if (isOption(argument)) {

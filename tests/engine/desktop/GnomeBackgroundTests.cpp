@@ -75,8 +75,9 @@ TEST(GnomeBackground, SlideshowShowsTheFrameWhoseSunPositionMatchesTheHourInGnom
     EXPECT_DOUBLE_EQ(gnome_bg_slide_show_get_total_duration(show), 86400.0);
 
     // Each check falls well inside a frame's own turn, where the sun stands near its altitude on its side of noon.
-    const std::vector<std::pair<LocalTime, std::size_t>> expected = { { { 1, 0 }, 6 }, { { 7, 0 }, 2 },
-        { { 10, 0 }, 0 }, { { 13, 0 }, 3 }, { { 17, 0 }, 5 }, { { 21, 0 }, 4 }, { { 22, 45 }, 1 } };
+    // Before the sun's lowest point (about 01:40) the evening's last frame stays, after it the morning's first.
+    const std::vector<std::pair<LocalTime, std::size_t>> expected = { { { 1, 0 }, 1 }, { { 2, 30 }, 6 },
+        { { 7, 0 }, 2 }, { { 10, 0 }, 0 }, { { 13, 0 }, 3 }, { { 17, 0 }, 5 }, { { 21, 0 }, 4 }, { { 22, 45 }, 1 } };
     for (const auto& [time, frame] : expected) {
         SCOPED_TRACE(std::to_string(time.hour) + ":" + std::to_string(time.minute));
         for (const Date instant : { onSolstice(time), onSolstice(time).adding(86400 * 3) }) {
