@@ -26,7 +26,8 @@ constexpr const char* openHeicAbout = "    Opens a dynamic HEIC as a project and
 constexpr const char* desktopAbout
     = "    Writes the wallpaper for GNOME or Plasma into DIR, or installs and sets it (--apply).\n"
       "    Its times are worked out for --location, or else for this computer's location as the\n"
-      "    desktop's location service gives it, on --date (today by default). --refresh works out\n"
+      "    desktop's location service gives it, on --date (today by default; another day installs\n"
+      "    a preview that is never refreshed). --refresh works out\n"
       "    the times of every wallpaper it installed again for --date (today), as its daily timer does;\n"
       "    --status lists them; --remove NAME removes one and puts the earlier background back.\n";
 constexpr const char* conventions
