@@ -53,14 +53,16 @@ bool isSlideshowOf(const std::optional<fs::path>& file, const InstalledWallpaper
 }
 
 // Whether `listing` is the install's own Background panel listing: a regular file (no link) whose
-// real folder is the install's or the listings' folder, naming a file of the install.
+// real folder is the install's or the listings' folder in the real data folder (neither a link
+// to elsewhere), naming a file of the install.
 bool isOwnListing(const fs::path& listing, const InstalledWallpaper& installed)
 {
     std::error_code error;
     const fs::path folder = fs::canonical(listing.parent_path(), error);
+    const fs::path dataHome = fs::canonical(installed.folder.parent_path().parent_path(), error);
     if (error) return false;
-    const bool placed = folder == fs::canonical(installed.folder, error)
-        || folder == fs::canonical(gnomeListingsFolder(installed.folder.parent_path().parent_path()), error);
+    const bool placed
+        = folder == dataHome / "backgrounds" / installed.folder.filename() || folder == gnomeListingsFolder(dataHome);
     const auto text = readSmallFile(listing);
     return placed && text && text.value()
         && text.value()->find("<filename>" + xmlText(installed.folder.string() + "/")) != std::string::npos;

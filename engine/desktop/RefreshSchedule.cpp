@@ -160,7 +160,7 @@ std::optional<fs::path> findRefreshProgram(const fs::path& self, const Environme
 {
     std::vector<fs::path> candidates;
     if (!self.empty()) {
-        if (self.filename() == kProgramName) candidates.push_back(self);
+        // The command line itself, or the one beside the window.
         candidates.push_back(self.parent_path() / kProgramName);
         // The window run from a build tree: shell/ beside cli/.
         candidates.push_back(self.parent_path().parent_path() / "cli" / kProgramName);

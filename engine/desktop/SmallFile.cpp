@@ -33,10 +33,9 @@ Result<std::optional<std::string>, DesktopError> readSmallFile(const std::filesy
         return refusedFile(file);
     }
     struct stat status { };
-    if (::fstat(opened.value, &status) != 0 || !S_ISREG(status.st_mode)
-        || static_cast<std::uintmax_t>(status.st_size) > largest)
-        return refusedFile(file);
-    // The file may grow while it is read: one byte past the bound is enough to tell.
+    if (::fstat(opened.value, &status) != 0 || !S_ISREG(status.st_mode)) return refusedFile(file);
+    // Whatever size the file gives itself (it may grow, or say nothing true), one byte past the
+    // bound is enough to tell.
     std::string text(largest + 1, '\0');
     std::size_t filled = 0;
     while (filled < text.size()) {

@@ -94,6 +94,25 @@ TEST(GnomeBackground, SlideshowShowsTheFrameWhoseSunPositionMatchesTheHourInGnom
     EXPECT_EQ(listing.find("filename-dark"), std::string::npos);
 }
 
+TEST(GnomeBackground, ClockTimesStartTheLoopAtTheFirstFramesTimeInGnomesOwnReader)
+{
+    const test::ScopedLocalZone zone("<+0530>-5:30");
+    const test::ScratchFolder scratch;
+    const WallpaperSource timed { "Clock", { 2, TimeOfDaySchedule { { { 0, 0.25 }, { 1, 0.75 } } } },
+        test::flatImages({ 40, 210 }) };
+    const CivilDay day { 2026, 6, 21 };
+    const auto written
+        = writeGnomeWallpaper(timed, { {}, day, TimeZone::current() }, userGnomeFolders(scratch.path, "Clock"));
+    ASSERT_TRUE(written) << written.error().text;
+    const test::GnomeReaderLeaksIgnored ignored;
+    g_autoptr(GnomeBGSlideShow) show = gnome_bg_slide_show_new(written.value().picture.c_str());
+    ASSERT_TRUE(gnome_bg_slide_show_load(show, nullptr));
+    const Date start = dayStart(day, TimeZone::current());
+    EXPECT_EQ(gnome_bg_slide_show_get_start_time(show), start.adding(6 * 3600).secondsSinceUnixEpoch());
+    EXPECT_EQ(decodeImageFile(shownAt(show, start.adding(7 * 3600))).at<cv::Vec3b>(0, 0)[0], 40);
+    EXPECT_EQ(decodeImageFile(shownAt(show, start.adding(19 * 3600))).at<cv::Vec3b>(0, 0)[0], 210);
+}
+
 TEST(GnomeBackground, NamesThatNeedEscapingStayReadableAndAppearanceBecomesALightDarkPair)
 {
     const test::ScratchFolder scratch;

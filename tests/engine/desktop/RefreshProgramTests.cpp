@@ -55,6 +55,10 @@ TEST(RefreshProgram, TheCommandLineIsFoundWhereverItIsAndItsRealPathIsWritten)
         scratch.path / "installed/bin/tidelumine-cli");
     EXPECT_EQ(findRefreshProgram(scratch.path / "moved/tidelumine", withPath((scratch.path / "plain").string())),
         std::nullopt);
+    // A relative PATH entry means another folder wherever the timer starts: it is passed over.
+    EXPECT_EQ(findRefreshProgram(scratch.path / "moved/tidelumine",
+                  withPath(fs::relative(scratch.path / "elsewhere", fs::current_path()).string())),
+        std::nullopt);
 }
 
 TEST(RefreshProgram, NoTimerIsSetWithoutAProgramAndTheStatusSaysWhenItsProgramIsGoneOrItsLastRunFailed)
@@ -76,6 +80,11 @@ TEST(RefreshProgram, NoTimerIsSetWithoutAProgramAndTheStatusSaysWhenItsProgramIs
         (std::vector<std::string> { "systemctl", "--user", "show", "tidelumine-wallpaper-refresh.service", "--property",
             "Result", "--property", "ExecMainStatus" }));
 
+    home.answer = { 1, "" };
+    const auto failed = home.schedule.startDailyRefresh();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "\"systemctl --user daemon-reload\" failed.");
+
     home.answer = { 0, "Result=exit-code\nExecMainStatus=203\n" };
     EXPECT_NE(home.schedule.state().find("its last run failed (exit-code, status 203)"), std::string::npos);
 
@@ -86,17 +95,24 @@ TEST(RefreshProgram, NoTimerIsSetWithoutAProgramAndTheStatusSaysWhenItsProgramIs
     fs::rename(*home.folders.program, home.scratch.path / "bin/moved");
     EXPECT_NE(home.schedule.state().find("\"" + home.folders.program->string() + "\", is gone"), std::string::npos);
 
-    // The autostart entry is checked the same way.
+    // The autostart entry is checked the same way, and the timer's last run is asked only of a
+    // running manager.
     test::FakeHome noManager;
     ASSERT_TRUE(noManager.schedule.startDailyRefresh());
     EXPECT_EQ(noManager.schedule.state().find("is gone"), std::string::npos);
+    fs::create_directories(noManager.schedule.timerFile().parent_path());
+    test::writeBytes(noManager.schedule.timerFile(), test::readBytes(home.schedule.timerFile()));
+    test::writeBytes(noManager.schedule.serviceFile(), test::readBytes(home.schedule.serviceFile()));
+    EXPECT_EQ(noManager.schedule.state().rfind("systemd user timer, not enabled", 0), 0u);
+    EXPECT_TRUE(noManager.commands.empty());
+    fs::remove(noManager.schedule.timerFile());
     fs::remove(*noManager.folders.program);
     EXPECT_NE(noManager.schedule.state().find("is gone or not executable"), std::string::npos);
 }
 
 // Program paths each file must carry through its own escaping.
-const char* const kAwkwardFolders[]
-    = { "my tools", "100%", "back\\slash", "quote\"d", "it's", "$HOME", "${x}", "semi;colon", "tick`s", "caf\xc3\xa9" };
+const char* const kAwkwardFolders[] = { "my tools", "100%", "50%a", "back\\slash", "quote\"d", "it's", "$HOME", "${x}",
+    "semi;colon", "tick`s", "caf\xc3\xa9" };
 
 std::string said(const std::string& command)
 {

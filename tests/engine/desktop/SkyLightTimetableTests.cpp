@@ -106,6 +106,7 @@ DayScore scoreDay(const SolarSchedule& schedule, const Place& place, CivilDay da
     EXPECT_DOUBLE_EQ(gnome_bg_slide_show_get_total_duration(show), 86400.0);
     // GNOME looks at a still again only every 1/64 of its length: a long one would hold up the next fade.
     for (const Slide& slide : slides) {
+        EXPECT_GT(slide.seconds, 0);
         if (!slide.file.empty()) {
             EXPECT_LE(slide.seconds, 1800) << slide.file;
         }

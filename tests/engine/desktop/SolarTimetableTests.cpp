@@ -72,6 +72,37 @@ TEST(SolarTimetable, FramesTheSunNeverComesNearAreReportedWithTheirDistance)
     EXPECT_EQ(loopLength(winter), 86400);
 }
 
+TEST(SolarTimetable, TheDayStartsToTheSecondWhateverTheZonesOffsetAndDaysAreReadOnlyWhole)
+{
+    // An offset that is no whole quarter hour, as old local mean times are.
+    EXPECT_EQ(dayStart({ 2026, 6, 21 }, TimeZone::fixed(3 * 3600 + 1234)),
+        test::clockDate(2026, 6, 21, 0, 0, 0, 3 * 3600 + 1234));
+    EXPECT_EQ(dayStart({ 2026, 6, 21 }, TimeZone::fixed(-(9 * 3600 + 30 * 60 + 7))),
+        test::clockDate(2026, 6, 21, 0, 0, 0, -(9 * 3600 + 30 * 60 + 7)));
+
+    EXPECT_EQ(parseDay("2024-02-29"), (CivilDay { 2024, 2, 29 }));
+    EXPECT_EQ(dayText({ 2026, 3, 9 }), "2026-03-09");
+    for (const char* text : { "2026-02-29", "2026-13-01", "2026-04-31", "2026-00-10", "2026/06/21", "2026-06-21x",
+             "2026-6-21", "20260-6-21", "2026-0a-21", "+026-06-21", "2026-06- 1", "" })
+        EXPECT_EQ(parseDay(text), std::nullopt) << text;
+}
+
+TEST(SolarTimetable, ADayWhoseFramesAreAllOnOneSideOfNoonStillHasAFullLoopAndNoFadeIntoItself)
+{
+    const SolarDay day { { 52.37, 4.90 }, { 2026, 12, 21 }, TimeZone::fixed(3600) };
+    const DayLoop evening = dayLoop(SolarSchedule { { { 0, { 10, 200 } }, { 1, { -20, 260 } } } }, day);
+    EXPECT_EQ(loopLength(evening), 86400);
+    ASSERT_FALSE(evening.turns.empty());
+    EXPECT_TRUE(evening.distantFrames.empty());
+
+    // The night's frame shows at the loop's end and again at its start: it does not fade into itself.
+    const DayLoop loop = dayLoop(test::solsticeProject({ 52.37, 4.90 }), day);
+    ASSERT_EQ(loop.turns.back().imageIndex, loop.turns.front().imageIndex);
+    EXPECT_EQ(loop.turns.back().fadeSeconds, 0);
+    for (std::size_t i = 0; i + 1 < loop.turns.size(); ++i)
+        EXPECT_GT(loop.turns[i].fadeSeconds, 0) << i;
+}
+
 // The image the loop shows at `second` after the day's start.
 std::size_t shownAt(const DayLoop& loop, int second)
 {

@@ -76,5 +76,63 @@ TEST(UsersOwnBackground, TheUsersOwnDarkPictureBesideTheSlideshowStaysAndSoDoesT
     EXPECT_TRUE(fs::exists(*fileOfUri(chosen.uri)));
 }
 
+TEST(UsersOwnBackground, ALightAndDarkPairIsShownOnlyWhileBothKeysNameItsPictures)
+{
+    const test::ScratchFolder scratch;
+    test::RecordingBackground background;
+    const WallpaperSource pair { "Pair", { 2, AppearancePair { 1, 0 } }, test::flatImages({ 25, 230 }) };
+    ASSERT_TRUE(installDesktopWallpaper(pair, {}, scratch.path, { DesktopFamily::gnome, "GNOME" }, background));
+    const InstalledWallpaper installed = installedWallpapers(scratch.path).at(0);
+    EXPECT_TRUE(isShownBy(background.current, installed));
+    GnomePictures mine = background.current;
+    mine.darkUri = "file:///home/user/night.jpg";
+    EXPECT_FALSE(isShownBy(mine, installed));
+}
+
+TEST(UsersOwnBackground, RemovalKeepsAStillFrameChosenBeforeAReinstallWhenNothingEarlierIsKnown)
+{
+    Installed home;
+    const GnomePictures chosen { test::RecordingBackground::uriOf(home.installed.record.images.at(3)),
+        test::RecordingBackground::uriOf(home.installed.record.images.at(3)), "zoom" };
+    home.background.current = chosen;
+    // Installed again, the frame the user chose is what it replaced: no earlier background is known.
+    home.background.refusal = "refused";
+    ASSERT_FALSE(installDesktopWallpaper(
+        { "Solstice", { 7, test::solsticeProject(kAmsterdam) }, test::flatImages({ 5, 30, 90, 230, 150, 60, 10 }) },
+        { kAmsterdam, { 2026, 6, 22 }, TimeZone::fixed(7200) }, home.scratch.path, { DesktopFamily::gnome, "GNOME" },
+        home.background));
+    home.background.refusal.reset();
+    const WallpaperSource again { "Solstice", { 7, test::solsticeProject(kAmsterdam) },
+        test::flatImages({ 5, 30, 90, 230, 150, 60, 10 }) };
+    home.background.current = chosen;
+    ASSERT_TRUE(installDesktopWallpaper(again, { kAmsterdam, { 2026, 6, 22 }, TimeZone::fixed(7200) },
+        home.scratch.path, { DesktopFamily::gnome, "GNOME" }, home.background));
+    home.background.current = chosen;
+    const auto removed = removeInstalledWallpaper(home.scratch.path, "Solstice", home.background, nullptr);
+    ASSERT_FALSE(removed);
+    EXPECT_NE(removed.error().text.find("no earlier one is known"), std::string::npos) << removed.error().text;
+    EXPECT_EQ(home.background.current, chosen);
+    EXPECT_TRUE(fs::exists(*fileOfUri(chosen.uri)));
+}
+
+TEST(UsersOwnBackground, TheNextSlideshowNameIsTheOneTheSettingDoesNotShow)
+{
+    const fs::path folder = "/data/backgrounds/Day";
+    const fs::path a = folder / "Day-a.xml";
+    const fs::path b = folder / "Day-b.xml";
+    const auto shown = [](const fs::path& light, const fs::path& dark) {
+        return std::optional(GnomePictures { "file://" + light.string(), "file://" + dark.string(), "zoom" });
+    };
+    EXPECT_EQ(nextSlideshowSuffix(folder, "Day", a, std::nullopt), "-b");
+    EXPECT_EQ(nextSlideshowSuffix(folder, "Day", b, std::nullopt), "-a");
+    EXPECT_EQ(nextSlideshowSuffix(folder, "Day", {}, std::nullopt), "-a");
+    // The record is behind the setting: the name the setting shows is not written over.
+    EXPECT_EQ(nextSlideshowSuffix(folder, "Day", a, shown(b, b)), "-a");
+    EXPECT_EQ(nextSlideshowSuffix(folder, "Day", a, shown("/elsewhere.jpg", b)), "-a");
+    // Both named (one in each key): the record decides.
+    EXPECT_EQ(nextSlideshowSuffix(folder, "Day", a, shown(a, b)), "-b");
+    EXPECT_EQ(nextSlideshowSuffix(folder, "Day", b, shown(a, b)), "-a");
+}
+
 } // namespace
 } // namespace tl

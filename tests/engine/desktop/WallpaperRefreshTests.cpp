@@ -214,6 +214,21 @@ TEST(WallpaperRefresh, ASystemdUserManagerGetsAnEnabledTimerAndNoFileOfAnotherIs
     EXPECT_FALSE(fs::exists(fs::symlink_status(
         home.folders.configHome / "systemd/user/timers.target.wants/tidelumine-wallpaper-refresh.timer")));
 
+    // Once a user manager runs, the timer takes over from the autostart entry; a link of the timer's
+    // name that the user made to another unit stays.
+    test::FakeHome later;
+    ASSERT_TRUE(later.schedule.startDailyRefresh());
+    ASSERT_TRUE(fs::exists(later.schedule.autostartFile()));
+    later.plantUserManager();
+    ASSERT_TRUE(later.schedule.startDailyRefresh());
+    EXPECT_FALSE(fs::exists(later.schedule.autostartFile()));
+    const fs::path link
+        = later.folders.configHome / "systemd/user/timers.target.wants/tidelumine-wallpaper-refresh.timer";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink("/usr/lib/systemd/user/other.timer", link);
+    ASSERT_TRUE(later.schedule.stopDailyRefresh());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+
     // A unit of the same name the user wrote is neither replaced nor removed.
     test::writeBytes(home.schedule.timerFile(), "[Timer]\nOnCalendar=hourly\n");
     EXPECT_FALSE(home.schedule.startDailyRefresh());
