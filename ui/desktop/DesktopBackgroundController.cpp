@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <memory>
+
 namespace tl::ui {
 
 namespace {
@@ -50,22 +52,31 @@ DesktopBackgroundController* DesktopBackgroundController::attach(
     };
     services.askLocation = [&window] { return LocationPrompt::ask(&window); };
     services.tell = [&dialogs](const Alert& alert) { dialogs.runAlert(alert); };
-    auto* progress = new QProgressDialog(&window);
-    progress->setWindowTitle("Set as Desktop Background");
-    progress->setCancelButton(nullptr);
-    progress->setMinimumDuration(0);
-    progress->reset();
-    services.showProgress
-        = [progress = QPointer<QProgressDialog>(progress)](const std::optional<InstallProgress>& now) {
-              if (!progress) return;
-              if (!now) return progress->reset();
-              progress->setLabelText(now->total == 0
-                      ? "Setting the desktop background\u2026"
-                      : QString("Writing frame %1 of %2\u2026").arg(now->done).arg(now->total));
-              progress->setRange(0, static_cast<int>(now->total)); // no total yet: a busy bar
-              progress->setValue(static_cast<int>(now->done));
-              progress->show();
-          };
+    // Made when an install starts and gone when it ends, so nothing of it shows in between.
+    services.showProgress = [&window, shown = std::make_shared<QPointer<QProgressDialog>>()](
+                                const std::optional<InstallProgress>& now) {
+        if (!now) {
+            if (*shown) {
+                (*shown)->hide();
+                (*shown)->deleteLater();
+            }
+            *shown = nullptr;
+            return;
+        }
+        if (!*shown) {
+            *shown = new QProgressDialog(&window);
+            (*shown)->setWindowTitle("Set as Desktop Background");
+            (*shown)->setCancelButton(nullptr);
+            (*shown)->setAutoClose(false);
+            (*shown)->setAutoReset(false);
+        }
+        QProgressDialog& dialog = **shown;
+        dialog.setLabelText(now->total == 0 ? "Setting the desktop background\u2026"
+                                            : QString("Writing frame %1 of %2\u2026").arg(now->done).arg(now->total));
+        dialog.setRange(0, static_cast<int>(now->total)); // no total yet: a busy bar
+        dialog.setValue(static_cast<int>(now->done));
+        dialog.show();
+    };
     auto* controller = new DesktopBackgroundController(appState, std::move(services), &window);
     connect(&action, &QAction::triggered, controller, [controller] { controller->setProjectAsDesktopBackground(); });
     return controller;

@@ -83,7 +83,7 @@ TEST(SolarTimetable, TheDayStartsToTheSecondWhateverTheZonesOffsetAndDaysAreRead
     EXPECT_EQ(parseDay("2024-02-29"), (CivilDay { 2024, 2, 29 }));
     EXPECT_EQ(dayText({ 2026, 3, 9 }), "2026-03-09");
     for (const char* text : { "2026-02-29", "2026-13-01", "2026-04-31", "2026-00-10", "2026/06/21", "2026-06-21x",
-             "2026-6-21", "20260-6-21", "2026-0a-21", "+026-06-21", "2026-06- 1", "" })
+             "2026-6-21", "20260-6-21", "2026-0a-21", "+026-06-21", "2026-06- 1", "2026-1/-21", "202:-06-21", "" })
         EXPECT_EQ(parseDay(text), std::nullopt) << text;
 }
 
