@@ -1,10 +1,10 @@
 #include "cli/CommandLine.h"
 
 #include "engine/CustomCanvasSize.h"
+#include "engine/desktop/SolarTimetable.h"
 #include "platform/NumberText.h"
 
 #include <cmath>
-#include <regex>
 #include <utility>
 
 namespace tl::cli {
@@ -28,7 +28,8 @@ constexpr const char* openHeicAbout
 constexpr const char* desktopAbout
     = "    Writes the wallpaper for GNOME or Plasma into DIR, or installs and sets it (--apply).\n"
       "    Its times are worked out for --location, or else for this computer's location as the\n"
-      "    desktop's location service gives it, on --date (today by default). --refresh works out\n"
+      "    desktop's location service gives it, on --date (today by default; another day installs\n"
+      "    a preview that is never refreshed). --refresh works out\n"
       "    the times of every wallpaper it installed again for --date (today), as its daily timer does;\n"
       "    --status lists them; --remove NAME removes one and puts the earlier background back.\n";
 constexpr const char* conventions
@@ -199,18 +200,6 @@ std::optional<Location> parseLocation(const std::string& text)
     return Location { *latitude, *longitude };
 }
 
-bool isCalendarDate(const std::string& text)
-{
-    static const std::regex shape("([0-9]{4})-([0-9]{2})-([0-9]{2})");
-    std::smatch parts;
-    if (!std::regex_match(text, parts, shape)) return false;
-    const int year = std::stoi(parts[1]), month = std::stoi(parts[2]), day = std::stoi(parts[3]);
-    static constexpr int days[] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
-    return month != 2 || day < 29 || leap;
-}
-
 Result<Command, UsageError> parseDesktop(const std::vector<std::string>& arguments)
 {
     Arguments walk(arguments, desktopUsage);
@@ -245,7 +234,7 @@ Result<Command, UsageError> parseDesktop(const std::vector<std::string>& argumen
         } else if (argument == "--date") {
             const auto value = walk.value(argument);
             if (!value) return value.error();
-            if (!isCalendarDate(value.value()))
+            if (!desktop::parseDay(value.value()))
                 return walk.fail("--date takes a day as YYYY-MM-DD, not \"" + value.value() + "\"");
             command.date = value.value();
         } else if (isOption(argument)) {

@@ -75,9 +75,8 @@ Result<WallpaperProject, CommandFailure> readWallpaperProject(
 
 desktop::CivilDay dayFor(const DesktopCommand& command)
 {
-    if (!command.date) return desktop::localToday();
-    return { std::stoi(command.date->substr(0, 4)), std::stoi(command.date->substr(5, 2)),
-        std::stoi(command.date->substr(8, 2)) };
+    // The command line took only a calendar day.
+    return command.date ? desktop::parseDay(*command.date).value_or(desktop::localToday()) : desktop::localToday();
 }
 
 desktop::SolarDay solarDayFor(const DesktopCommand& command, const std::optional<Location>& location)
@@ -140,8 +139,10 @@ Result<void, CommandFailure> writeDesktopWallpaper(
         if (!dataHome) return dataHome.error();
         const auto background = makeGioDesktopBackground();
         auto schedule = desktop::userRefreshSchedule();
+        // Another day's times are a preview, which a daily refresh would undo at once.
+        const bool preview = !(day.day == desktop::localToday());
         const auto installed = desktop::installDesktopWallpaper(source.value(), day, dataHome.value(), runningDesktop(),
-            *background, reportImage, { schedule ? &*schedule : nullptr, fs::absolute(command.source) });
+            *background, reportImage, { schedule ? &*schedule : nullptr, fs::absolute(command.source), preview });
         progress.finish();
         if (!installed) return CommandFailure { installed.error().text };
         // The last message says why a wallpaper that was not set is not; it is the failure's.
@@ -162,21 +163,14 @@ Result<void, CommandFailure> refreshInstalls(const DesktopCommand& command, std:
 {
     const auto dataHome = dataFolder();
     if (!dataHome) return dataHome.error();
-    const auto installs = desktop::installedWallpapers(dataHome.value());
-    if (installs.empty()) {
-        notes << "No desktop wallpaper installed by this program is left to refresh.\n";
-        return {};
-    }
     const auto background = makeGioDesktopBackground();
-    std::size_t failed = 0;
-    for (const desktop::InstalledWallpaper& installed : installs) {
-        const auto refreshed
-            = desktop::refreshInstalledWallpaper(installed, dayFor(command), TimeZone::current(), *background);
-        failed += !refreshed;
-        notes << (refreshed ? refreshed.value() : installed.record.name + ": " + refreshed.error().text) << '\n';
-    }
-    if (failed)
-        return CommandFailure { std::to_string(failed) + " of " + std::to_string(installs.size())
+    const auto run
+        = desktop::refreshInstalledWallpapers(dataHome.value(), dayFor(command), TimeZone::current(), *background);
+    if (!run) return CommandFailure { run.error().text };
+    if (run.value().count == 0) notes << "No desktop wallpaper installed by this program is left to refresh.\n";
+    tell(notes, run.value().told);
+    if (run.value().failed)
+        return CommandFailure { std::to_string(run.value().failed) + " of " + std::to_string(run.value().count)
             + " wallpapers could not be refreshed." };
     return {};
 }
@@ -187,16 +181,23 @@ Result<void, CommandFailure> listInstalls(std::ostream& out)
     if (!dataHome) return dataHome.error();
     const auto installs = desktop::installedWallpapers(dataHome.value());
     if (installs.empty()) out << "No desktop wallpaper is installed by this program.\n";
+    const auto shown = makeGioDesktopBackground()->gnomePictures();
     for (const desktop::InstalledWallpaper& installed : installs) {
         const desktop::InstallRecord& record = installed.record;
         out << record.name << '\n' << "  folder: " << installed.folder.string() << '\n';
         if (!record.source.empty()) out << "  made from: " << record.source.string() << '\n';
+        if (shown)
+            out << "  shown: "
+                << (desktop::isShownBy(shown.value(), installed)
+                           ? "yes, it is the desktop's background\n"
+                           : "no longer: another background was chosen since; only its own files are refreshed\n");
         if (record.schedule.frames.empty()) {
             out << "  times: the same every day\n";
             continue;
         }
         out << "  place: " << record.place.latitude << ", " << record.place.longitude << '\n'
-            << "  times for: " << desktop::dayText(record.refreshed) << " (last refreshed)\n";
+            << "  times for: " << desktop::dayText(record.refreshed)
+            << (record.preview ? " (a preview for that day: never refreshed)\n" : " (last refreshed)\n");
     }
     const auto schedule = desktop::userRefreshSchedule();
     out << "Refreshed by: " << (schedule ? schedule->state() : std::string("none")) << '\n';

@@ -1,12 +1,11 @@
 #include "engine/desktop/DesktopInstall.h"
 
+#include "engine/desktop/DesktopWorkLock.h"
 #include "engine/desktop/InstalledWallpapers.h"
+#include "engine/desktop/SmallFile.h"
 #include "engine/desktop/StagedWallpaperFolder.h"
 #include "platform/ExceptionText.h"
 #include "platform/FileReplacement.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace tl::desktop {
 
@@ -22,18 +21,6 @@ std::string quoted(const fs::path& path)
 DesktopError refused(const std::string& reason, const fs::path& folder)
 {
     return { DesktopError::Kind::settings, reason + " The wallpaper's files are in " + quoted(folder) + "." };
-}
-
-// The Background panel's listing as it is before an install, when it is a file of its own.
-std::optional<std::string> listingBefore(const fs::path& listing)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(listing, error))) return std::nullopt;
-    std::ifstream in(listing, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) return std::nullopt;
-    return bytes.str();
 }
 
 // The desktop refused a new install: one that replaced an earlier install gives that back whole,
@@ -53,10 +40,11 @@ DesktopError refusedInstall(
 
 // The record a new GNOME install keeps: the setting it replaces is the one before any earlier
 // install of the same wallpaper, so removing it puts back what the user had.
-InstallRecord recordFor(const WallpaperSource& source, const SolarDay& solarDay, const fs::path& origin,
+InstallRecord recordFor(const WallpaperSource& source, const SolarDay& solarDay, const InstallUpkeep& upkeep,
     const std::optional<InstallRecord>& earlier, const std::optional<GnomePictures>& current)
 {
-    InstallRecord record { source.name, origin, solarDay.place, {}, {}, {}, {}, solarDay.day, current };
+    InstallRecord record { source.name, upkeep.origin, solarDay.place, {}, {}, {}, {}, solarDay.day, current,
+        upkeep.preview };
     if (const auto* solar = std::get_if<SolarSchedule>(&source.wallpaper.layout)) record.schedule = *solar;
     if (earlier && current && fileOfUri(current->uri) == earlier->slideshow) record.previous = earlier->previous;
     return record;
@@ -68,8 +56,12 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
 {
     InstallReport report;
     report.desktop = desktop;
+    const fs::path home = fs::absolute(dataHome).lexically_normal();
+    const auto lock = lockDesktopWork(home);
+    if (!lock) return lock.error();
     if (desktop.family == DesktopFamily::plasma) {
-        auto package = writePlasmaPackage(source, userPlasmaFolder(dataHome, source.name), progress);
+        sweepLeftoverStaging(home / "wallpapers");
+        auto package = writePlasmaPackage(source, userPlasmaFolder(home, source.name), progress);
         if (!package) return package.error();
         report.folder = package.value().package;
         report.written = package.value().written;
@@ -81,7 +73,7 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
         return report;
     }
 
-    const fs::path home = fs::absolute(dataHome).lexically_normal();
+    sweepLeftoverStaging(home / "backgrounds");
     GnomeFolders folders = userGnomeFolders(home, source.name);
     std::optional<InstallRecord> earlier;
     if (isOwnWallpaperFolder(folders.backgroundFolder)) {
@@ -94,35 +86,38 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
     }
     folders.slideshowSuffix = nextSlideshowSuffix(
         folders.backgroundFolder, source.name, earlier ? earlier->slideshow : fs::path(), current);
-    InstallRecord record = recordFor(source, solarDay, upkeep.origin, earlier, current);
+    InstallRecord record = recordFor(source, solarDay, upkeep, earlier, current);
     const auto keepRecord = [&](const GnomeWallpaper& written, const StagedWallpaperFolder& folder) {
         record.images = written.images;
         record.slideshow = written.darkPicture ? fs::path() : written.picture;
         record.listing = written.propertiesFile;
         return writeTextFile(folder.stagedPath(installRecordFile(folder.folder())), installRecordJson(record));
     };
-    const std::optional<std::string> earlierListing = listingBefore(folders.propertiesFile);
+    // The Background panel's listing as it is before the install, put back should the desktop refuse it.
+    const auto earlierListing = readSmallFile(folders.propertiesFile);
+    if (!earlierListing) return earlierListing.error();
     auto gnome = writeGnomeWallpaper(source, solarDay, folders, progress, keepRecord);
     if (!gnome) return gnome.error();
     report.folder = gnome.value().picture.parent_path();
     report.written = gnome.value().written;
     report.messages = gnome.value().notes;
     if (desktop.family == DesktopFamily::other) {
-        const std::string found = desktop.name.empty()
-            ? std::string("No desktop was named (XDG_CURRENT_DESKTOP is not set)")
-            : "The desktop found is \"" + desktop.name + "\"";
-        report.messages.push_back(found + "; its wallpaper cannot be set from here. The wallpaper's files are in "
-            + quoted(report.folder) + ".");
+        report.messages.push_back(
+            unsupportedDesktopText(desktop) + " The wallpaper's files are in " + quoted(report.folder) + ".");
         return report;
     }
     const fs::path dark = gnome.value().darkPicture.value_or(gnome.value().picture);
     if (auto set = background.setGnomePictures(gnome.value().picture, dark); !set)
-        return refusedInstall(set.error().text, gnome.value(), earlierListing);
+        return refusedInstall(set.error().text, gnome.value(), earlierListing.value());
     gnome.value().replaced = ReplacedWallpaperFolder(); // the setting took: the earlier install, kept aside, goes
     report.applied = true;
     report.messages.push_back("The wallpaper is set. Its files are in " + quoted(report.folder) + ".");
-    if (upkeep.schedule && !record.schedule.frames.empty()) {
-        const auto kept = upkeep.schedule->keep();
+    if (upkeep.preview && !record.schedule.frames.empty()) {
+        report.messages.push_back("These are the times of " + dayText(solarDay.day)
+            + ", a preview: they are not worked out again each day. Install it again without --date to have them "
+              "follow each day.");
+    } else if (upkeep.schedule && !record.schedule.frames.empty()) {
+        const auto kept = upkeep.schedule->startDailyRefresh();
         report.messages.push_back(kept ? kept.value() : kept.error().text);
         report.messages.push_back("To stop this and put the earlier background back, run: tidelumine-cli desktop "
                                   "--remove \""
@@ -132,6 +127,14 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
 }
 
 } // namespace
+
+std::string unsupportedDesktopText(const RunningDesktop& desktop)
+{
+    const std::string found = desktop.name.empty()
+        ? std::string("No desktop was named (XDG_CURRENT_DESKTOP is not set)")
+        : "The desktop found is \"" + desktop.name + "\"";
+    return found + "; its wallpaper cannot be set from here.";
+}
 
 Result<InstallReport, DesktopError> installDesktopWallpaper(const WallpaperSource& source, const SolarDay& solarDay,
     const fs::path& dataHome, const RunningDesktop& desktop, DesktopBackground& background,

@@ -12,12 +12,10 @@ namespace tl::desktop {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // Text as XML 1.0 holds it: markup characters escaped, a carriage return kept as a reference (a
 // parser would turn it into a line feed), and what XML cannot hold at all (other control
 // characters, U+FFFE, U+FFFF, bytes that are not UTF-8) replaced by U+FFFD.
-std::string escaped(std::string_view text)
+std::string xmlText(std::string_view text)
 {
     constexpr std::string_view replacement = "\xEF\xBF\xBD";
     const std::string valid = validUtf8(text);
@@ -47,9 +45,11 @@ std::string escaped(std::string_view text)
     return result;
 }
 
+namespace {
+
 std::string element(std::string_view name, std::string_view text)
 {
-    return "<" + std::string(name) + ">" + escaped(text) + "</" + std::string(name) + ">";
+    return "<" + std::string(name) + ">" + xmlText(text) + "</" + std::string(name) + ">";
 }
 
 std::string imageFileName(std::size_t imageIndex, std::size_t imageCount)
@@ -71,7 +71,7 @@ Result<std::map<std::size_t, fs::path>, DesktopError> writeImages(const Wallpape
         if (!pixels) return pixels.error();
         const fs::path file = folder.folder() / imageFileName(index, source.wallpaper.imageCount);
         if (auto written = writeFullQualityImage(pixels.value(), folder.stagedPath(file)); !written)
-            return written.error();
+            return folder.named(written.error());
         files[index] = file;
         if (progress) progress(files.size(), indices.size());
     }
@@ -103,22 +103,33 @@ GnomeFolders gnomeFoldersInside(const fs::path& folder, std::string_view name)
     return { folder / own, folder / own / (own + "-background-properties.xml"), {} };
 }
 
-std::string slideshowXml(const DayLoop& loop, const CivilDay& day, const std::map<std::size_t, fs::path>& files)
+fs::path slideshowFile(const fs::path& folder, std::string_view name, std::string_view suffix)
 {
+    return folder / (folderName(name) + std::string(suffix) + ".xml");
+}
+
+std::string slideshowXml(
+    const DayLoop& loop, const CivilDay& day, const TimeZone& zone, const std::map<std::size_t, fs::path>& files)
+{
+    // GNOME reads the start as a time on the local clock; the day's first instant is one it shows.
     const int first = loop.turns.empty() ? 0 : loop.turns.front().startSecond;
+    const ClockReading start = clockReading(dayStart(day, zone).adding(first), zone);
     std::string xml = "<background>\n  <starttime>\n";
-    xml += "    " + element("year", std::to_string(day.year)) + "\n";
-    xml += "    " + element("month", std::to_string(day.month)) + "\n";
-    xml += "    " + element("day", std::to_string(day.day)) + "\n";
-    xml += "    " + element("hour", std::to_string(first / 3600)) + "\n";
-    xml += "    " + element("minute", std::to_string(first / 60 % 60)) + "\n";
-    xml += "    " + element("second", std::to_string(first % 60)) + "\n";
+    xml += "    " + element("year", std::to_string(start.day.year)) + "\n";
+    xml += "    " + element("month", std::to_string(start.day.month)) + "\n";
+    xml += "    " + element("day", std::to_string(start.day.day)) + "\n";
+    xml += "    " + element("hour", std::to_string(start.second / 3600)) + "\n";
+    xml += "    " + element("minute", std::to_string(start.second / 60 % 60)) + "\n";
+    xml += "    " + element("second", std::to_string(start.second % 60)) + "\n";
     xml += "  </starttime>\n";
     for (std::size_t i = 0; i < loop.turns.size(); ++i) {
         const TimedSlot& slot = loop.turns[i];
         const std::string from = files.at(slot.imageIndex).string();
-        xml += "  <static>\n    " + element("duration", std::to_string(slot.holdSeconds)) + "\n    "
-            + element("file", from) + "\n  </static>\n";
+        // GNOME looks at a still picture again only every 1/64 of its length or so, so a fade after a
+        // long one would show minutes late: long stills are cut into pieces of the same picture.
+        for (int left = slot.holdSeconds; left > 0; left -= kLongestStill)
+            xml += "  <static>\n    " + element("duration", std::to_string(std::min(left, kLongestStill))) + "\n    "
+                + element("file", from) + "\n  </static>\n";
         if (slot.fadeSeconds == 0) continue;
         const std::string to = files.at(loop.turns[(i + 1) % loop.turns.size()].imageIndex).string();
         xml += "  <transition type=\"overlay\">\n    " + element("duration", std::to_string(slot.fadeSeconds))
@@ -144,13 +155,12 @@ std::string backgroundPropertiesXml(
     return xml;
 }
 
-std::string distantFrameNote(const DistantFrame& frame)
+std::string distantFrameNote(const DistantFrame& frame, const std::string& imageName)
 {
-    char note[200];
-    std::snprintf(note, sizeof note,
-        "The sun never comes near frame %zu's position here on this day: at best %.1f\u00b0 away, at %02d:%02d.",
-        frame.imageIndex + 1, frame.nearestDegrees, frame.nearestSecond / 3600, frame.nearestSecond / 60 % 60);
-    return note;
+    char where[120];
+    std::snprintf(where, sizeof where, " here on this day: at best %.1f\u00b0 away, at %02d:%02d.",
+        frame.nearestDegrees, frame.nearestSecond / 3600, frame.nearestSecond / 60 % 60);
+    return "The sun never comes near the position of " + imageName + where;
 }
 
 Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& source, const SolarDay& solarDay,
@@ -195,18 +205,18 @@ Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& 
         result.picture = files.value().at(pair->lightImageIndex);
         result.darkPicture = files.value().at(pair->darkImageIndex);
     } else {
-        result.picture = folder.value().folder() / (folderName(source.name) + folders.slideshowSuffix + ".xml");
-        if (auto written
-            = writeTextFile(folder.value().stagedPath(result.picture), slideshowXml(loop, solarDay.day, files.value()));
+        result.picture = slideshowFile(folder.value().folder(), source.name, folders.slideshowSuffix);
+        if (auto written = writeTextFile(folder.value().stagedPath(result.picture),
+                slideshowXml(loop, solarDay.day, solarDay.zone, files.value()));
             !written)
-            return written.error();
+            return folder.value().named(written.error());
         result.written.push_back(result.picture);
         for (const DistantFrame& frame : loop.distantFrames)
-            result.notes.push_back(distantFrameNote(frame));
+            result.notes.push_back(distantFrameNote(frame, source.imageName(frame.imageIndex)));
     }
     result.propertiesFile = listingFor(wanted, folder.value().folder());
     if (beforeSwap) {
-        if (auto added = beforeSwap(result, folder.value()); !added) return added.error();
+        if (auto added = beforeSwap(result, folder.value()); !added) return folder.value().named(added.error());
     }
     auto committed = folder.value().commit();
     if (!committed) return committed.error();

@@ -53,16 +53,27 @@ using BeforeSwap = std::function<Result<void, DesktopError>(const GnomeWallpaper
 Result<GnomeWallpaper, DesktopError> writeGnomeWallpaper(const WallpaperSource& source, const SolarDay& solarDay,
     const GnomeFolders& folders, const DesktopProgress& progress = {}, const BeforeSwap& beforeSwap = {});
 
-// GNOME's timed slideshow: starts on `day` at the first slot's time and repeats every 24 hours.
-// `files` maps image indices to their picture files.
-std::string slideshowXml(
-    const DayLoop& loop, const CivilDay& day, const std::map<std::size_t, std::filesystem::path>& files);
+// The longest still picture a slideshow holds in one piece.
+inline constexpr int kLongestStill = 1800;
+
+// The wallpaper's slideshow in `folder`: NAME-a.xml or NAME-b.xml, by `suffix`.
+std::filesystem::path slideshowFile(
+    const std::filesystem::path& folder, std::string_view name, std::string_view suffix);
+
+// GNOME's timed slideshow: starts on `day`, on the zone's clock, at the first slot's time and
+// repeats every 24 hours. `files` maps image indices to their picture files.
+std::string slideshowXml(const DayLoop& loop, const CivilDay& day, const TimeZone& zone,
+    const std::map<std::size_t, std::filesystem::path>& files);
+
+// Text as XML 1.0 holds it: markup characters escaped, and what XML cannot hold replaced by U+FFFD.
+std::string xmlText(std::string_view text);
 
 // The Background panel's listing of one wallpaper.
 std::string backgroundPropertiesXml(std::string_view name, const std::filesystem::path& picture,
     const std::optional<std::filesystem::path>& darkPicture);
 
-// Tells the user that a frame's sun position is never reached here, and how near the sun comes.
-std::string distantFrameNote(const DistantFrame& frame);
+// Tells the user that a frame's sun position is never reached here, and how near the sun comes;
+// the frame is named as the user knows it.
+std::string distantFrameNote(const DistantFrame& frame, const std::string& imageName);
 
 } // namespace tl::desktop

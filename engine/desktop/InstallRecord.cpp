@@ -1,10 +1,8 @@
 #include "engine/desktop/InstallRecord.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/desktop/SmallFile.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <nlohmann/json.hpp>
 
 namespace tl::desktop {
 
@@ -13,7 +11,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uintmax_t kLargestRecord = 4 << 20;
+constexpr std::size_t kLargestRecord = 4 << 20;
 
 DesktopError unreadable(const fs::path& folder)
 {
@@ -25,15 +23,6 @@ bool directlyInside(const fs::path& file, const fs::path& folder)
 {
     return file.is_absolute() && file.lexically_normal() == file && file.parent_path() == folder
         && file.filename() != ".." && file.filename() != ".";
-}
-
-std::optional<CivilDay> parsedDay(const std::string& text)
-{
-    CivilDay day;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &day.year, &day.month, &day.day, &extra) != 3) return std::nullopt;
-    if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > 31) return std::nullopt;
-    return day;
 }
 
 InstallRecord recordFrom(const json& document)
@@ -50,9 +39,10 @@ InstallRecord recordFrom(const json& document)
         record.images[image.at("image").get<std::size_t>()] = image.at("file").get<std::string>();
     record.slideshow = document.at("slideshow").get<std::string>();
     record.listing = document.at("listing").get<std::string>();
-    const auto day = parsedDay(document.at("refreshed").get<std::string>());
+    const auto day = parseDay(document.at("refreshed").get<std::string>());
     if (!day) throw std::invalid_argument("refreshed");
     record.refreshed = *day;
+    record.preview = document.value("preview", false);
     if (document.contains("previous")) {
         const json& previous = document.at("previous");
         record.previous = GnomePictures { previous.at("uri").get<std::string>(),
@@ -79,13 +69,6 @@ fs::path installRecordFile(const fs::path& folder)
     return folder / ".tidelumine-install.json";
 }
 
-std::string dayText(const CivilDay& day)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
-    return text;
-}
-
 std::string installRecordJson(const InstallRecord& record)
 {
     json document { { "name", record.name }, { "source", record.source.string() },
@@ -97,6 +80,7 @@ std::string installRecordJson(const InstallRecord& record)
             { "azimuth", frame.sun.azimuthDegrees } });
     for (const auto& [index, file] : record.images)
         document["images"].push_back({ { "image", index }, { "file", file.string() } });
+    if (record.preview) document["preview"] = true;
     if (record.previous)
         document["previous"] = { { "uri", record.previous->uri }, { "darkUri", record.previous->darkUri },
             { "options", record.previous->options } };
@@ -106,15 +90,10 @@ std::string installRecordJson(const InstallRecord& record)
 
 Result<InstallRecord, DesktopError> readInstallRecord(const fs::path& folder, const fs::path& listings)
 {
-    const fs::path file = installRecordFile(folder);
-    std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(file, error)) || fs::file_size(file, error) > kLargestRecord || error)
-        return unreadable(folder);
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const auto text = readSmallFile(installRecordFile(folder), kLargestRecord);
+    if (!text || !text.value()) return unreadable(folder);
     try {
-        InstallRecord record = recordFrom(json::parse(text.str()));
+        InstallRecord record = recordFrom(json::parse(*text.value()));
         if (!namesOnlyItsOwnFiles(record, folder, listings)) return unreadable(folder);
         return record;
     } catch (const std::exception&) {

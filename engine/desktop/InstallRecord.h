@@ -24,6 +24,7 @@ struct InstallRecord {
     std::filesystem::path listing; // its Background panel listing
     CivilDay refreshed; // the day its times are for
     std::optional<GnomePictures> previous; // the setting it replaced, put back when it is removed
+    bool preview = false; // its times were chosen for one day and are not refreshed
 };
 
 // <folder>/.tidelumine-install.json
@@ -35,8 +36,5 @@ std::string installRecordJson(const InstallRecord& record);
 // pictures and slideshow inside `folder`, its listing there or in `listings`.
 Result<InstallRecord, DesktopError> readInstallRecord(
     const std::filesystem::path& folder, const std::filesystem::path& listings);
-
-// The day as YYYY-MM-DD.
-std::string dayText(const CivilDay& day);
 
 } // namespace tl::desktop

@@ -4,9 +4,10 @@
 #include "engine/desktop/StagedWallpaperFolder.h"
 
 #include <nlohmann/json.hpp>
-#include <opencv2/imgproc.hpp>
 
-#include <set>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <variant>
 
 namespace tl::desktop {
@@ -20,37 +21,23 @@ struct LightAndDark {
     std::size_t dark;
 };
 
-double meanLuma(const cv::Mat& pixels)
+// The frames whose light the record says is the day's brightest and darkest: the sun highest and
+// lowest, or for clock times the frames nearest noon and midnight.
+std::optional<LightAndDark> lightAndDark(const WallpaperLayout& layout)
 {
-    const cv::Scalar mean = cv::mean(pixels);
-    return 0.114 * mean[0] + 0.587 * mean[1] + 0.299 * mean[2];
-}
-
-std::set<std::size_t> scheduledImages(const WallpaperLayout& layout)
-{
-    std::set<std::size_t> indices;
+    std::vector<std::pair<double, std::size_t>> byLight;
     if (const auto* solar = std::get_if<SolarSchedule>(&layout))
         for (const SolarFrame& frame : solar->frames)
-            indices.insert(frame.imageIndex);
+            byLight.emplace_back(frame.sun.altitudeDegrees, frame.imageIndex);
     if (const auto* timed = std::get_if<TimeOfDaySchedule>(&layout))
-        for (const TimedFrame& frame : timed->frames)
-            indices.insert(frame.imageIndex);
-    return indices;
-}
-
-// Every scheduled image is decoded once to find the brightest and the darkest.
-Result<LightAndDark, DesktopError> brightestAndDarkest(const WallpaperSource& source)
-{
-    std::optional<std::pair<std::size_t, double>> brightest, darkest;
-    for (const std::size_t index : scheduledImages(source.wallpaper.layout)) {
-        auto pixels = source.pixels(index);
-        if (!pixels) return pixels.error();
-        const double luma = meanLuma(pixels.value());
-        if (!brightest || luma > brightest->second) brightest = { index, luma };
-        if (!darkest || luma < darkest->second) darkest = { index, luma };
-    }
-    if (!brightest) return DesktopError { DesktopError::Kind::noLayout, "This wallpaper lists no images to show." };
-    return LightAndDark { brightest->first, darkest->first };
+        for (const TimedFrame& frame : timed->frames) {
+            const double fraction
+                = std::isfinite(frame.dayFraction) ? frame.dayFraction - std::floor(frame.dayFraction) : 0;
+            byLight.emplace_back(-std::abs(fraction - 0.5), frame.imageIndex);
+        }
+    if (byLight.empty()) return std::nullopt;
+    const auto [darkest, lightest] = std::minmax_element(byLight.begin(), byLight.end());
+    return LightAndDark { lightest->second, darkest->second };
 }
 
 Result<fs::path, DesktopError> writeSizedImage(
@@ -78,7 +65,11 @@ fs::path userPlasmaFolder(const fs::path& dataHome, std::string_view name)
 
 std::string plasmaMetadataJson(std::string_view id, std::string_view name)
 {
-    const nlohmann::json metadata = { { "KPlugin", { { "Id", std::string(id) }, { "Name", std::string(name) } } } };
+    // The fields Plasma's own wallpaper packages carry; kpackagetool fails on a package without authors.
+    const nlohmann::json metadata = { { "KPackageStructure", "Wallpaper/Images" },
+        { "KPlugin",
+            { { "Authors", nlohmann::json::array({ { { "Name", "Tidelumine" } } }) }, { "Id", std::string(id) },
+                { "Name", std::string(name) }, { "Description", "A dynamic wallpaper's light and dark pictures" } } } };
     // A name that is not valid UTF-8 (a file name may be anything) is written with replacement characters.
     return metadata.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -96,13 +87,13 @@ Result<PlasmaWallpaper, DesktopError> writePlasmaPackage(
     if (const auto* appearance = std::get_if<AppearancePair>(&layout)) {
         pair = { appearance->lightImageIndex, appearance->darkImageIndex };
     } else {
-        auto chosen = brightestAndDarkest(source);
-        if (!chosen) return chosen.error();
-        pair = chosen.value();
+        const auto chosen = lightAndDark(layout);
+        if (!chosen) return DesktopError { DesktopError::Kind::noLayout, "This wallpaper lists no images to show." };
+        pair = *chosen;
         result.notes.push_back("Plasma shows one light and one dark picture, not one that follows the sun through the "
-                               "day: its light picture is the brightest frame ("
-            + std::to_string(pair.light + 1) + ") and its dark picture the darkest (" + std::to_string(pair.dark + 1)
-            + ").");
+                               "day: its light picture is "
+            + source.imageName(pair.light) + ", taken with the sun highest, and its dark picture "
+            + source.imageName(pair.dark) + ", with the sun lowest.");
     }
 
     auto folder = StagedWallpaperFolder::begin(packageFolder);

@@ -20,7 +20,8 @@ struct PlasmaWallpaper {
 };
 
 // Plasma's picture wallpaper knows a light and a dark image only: appearance mode is written as it is,
-// time mode as its brightest frame (light) and its darkest (dark).
+// time mode as the frame its record gives the highest sun (light) and the lowest (dark); clock
+// times as the frames nearest noon and midnight.
 Result<PlasmaWallpaper, DesktopError> writePlasmaPackage(
     const WallpaperSource& source, const std::filesystem::path& packageFolder, const DesktopProgress& progress = {});
 

@@ -22,6 +22,7 @@ Result<WallpaperSource, DesktopError> projectWallpaper(
 
     // Frames that show one file share one image, so each picture is decoded and written once.
     std::vector<std::filesystem::path> files;
+    std::vector<std::string> names;
     std::map<std::filesystem::path, std::size_t> imageOfFile;
     SolarSchedule schedule;
     for (const WallpaperImage& image : ordered) {
@@ -29,14 +30,18 @@ Result<WallpaperSource, DesktopError> projectWallpaper(
             return DesktopError { DesktopError::Kind::badImage,
                 "The image \"" + image.fileName + "\" has no file to read." };
         const auto [known, added] = imageOfFile.emplace(normalizedPath(*image.sourcePath), files.size());
-        if (added) files.push_back(known->first);
+        if (added) {
+            files.push_back(known->first);
+            names.push_back(image.fileName);
+        }
         schedule.frames.push_back({ known->second, { image.altitude.value_or(0), image.azimuth.value_or(0) } });
     }
     WallpaperLayout layout = mode == WallpaperMode::appearance
         ? WallpaperLayout { AppearancePair { 0, schedule.frames[1].imageIndex } }
         : WallpaperLayout { std::move(schedule) };
     const std::size_t imageCount = files.size();
-    return WallpaperSource { std::move(name), { imageCount, std::move(layout) }, pixelsFromFiles(std::move(files)) };
+    return WallpaperSource { std::move(name), { imageCount, std::move(layout) }, pixelsFromFiles(std::move(files)),
+        std::move(names) };
 }
 
 } // namespace tl::desktop

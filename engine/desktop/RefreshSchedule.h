@@ -12,29 +12,38 @@
 
 namespace tl::desktop {
 
-// Runs a program (the first word, looked up on PATH) and gives its exit status; -1 when it could not start.
-using RunProgram = std::function<int(const std::vector<std::string>& command)>;
-int runProgram(const std::vector<std::string>& command);
+// What running a program gave: its exit status (-1 when it could not start or did not exit) and
+// what it printed.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+// Runs a program (the first word, looked up on PATH) to its end.
+using RunProgram = std::function<ProgramRun(const std::vector<std::string>& command)>;
+ProgramRun runProgram(const std::vector<std::string>& command);
 
 // Where the schedule's files go and what it runs.
 struct ScheduleFolders {
     std::filesystem::path configHome; // $XDG_CONFIG_HOME or ~/.config
     std::optional<std::filesystem::path> runtimeFolder; // $XDG_RUNTIME_DIR
-    std::filesystem::path program; // tidelumine-cli
+    std::optional<std::filesystem::path> program; // tidelumine-cli's real path; none when there is none
 };
 
 // The folders of the user this process runs for; none when no home can be found.
 std::optional<ScheduleFolders> userScheduleFolders(const Environment& environment = processEnvironment());
 
-// tidelumine-cli beside the running program (the program itself when it is the command line).
-std::filesystem::path refreshProgram();
+// The real path of the command line for the program at `self`: `self` when it is the command line,
+// else tidelumine-cli beside it, in the cli/ folder of the build tree it runs from, or on PATH;
+// none where none is an executable file.
+std::optional<std::filesystem::path> findRefreshProgram(
+    const std::filesystem::path& self, const Environment& environment);
 
 // The user unit that refreshes the wallpapers' times, the timer that runs it each day shortly after
 // midnight (catching up on a day the computer was off) and at log-in, and the autostart entry used
-// where no systemd user manager runs.
-std::string refreshServiceUnit(const std::filesystem::path& program);
+// where no systemd user manager runs. A program path either file cannot hold is refused.
+Result<std::string, DesktopError> refreshServiceUnit(const std::filesystem::path& program);
 std::string refreshTimerUnit();
-std::string refreshAutostartEntry(const std::filesystem::path& program);
+Result<std::string, DesktopError> refreshAutostartEntry(const std::filesystem::path& program);
 
 // Keeps the installed wallpapers' times refreshed: a systemd user timer, enabled, while a user
 // manager runs; an XDG autostart entry otherwise. Only files carrying this program's mark are
@@ -47,15 +56,19 @@ public:
     std::filesystem::path timerFile() const;
     std::filesystem::path autostartFile() const;
 
-    // Installs and enables whichever the session offers; says what will run the refresh.
-    Result<std::string, DesktopError> keep();
+    // Writes and enables the timer, or the autostart entry, so the times are worked out again each
+    // day; says what will run the refresh.
+    Result<std::string, DesktopError> startDailyRefresh();
     // Disables and removes both.
-    Result<void, DesktopError> stop();
-    // What runs the refresh now, in words.
+    Result<void, DesktopError> stopDailyRefresh();
+    // What runs the refresh now, in words, and whether it can: its program is there and its last run did not fail.
     std::string state() const;
 
 private:
     bool userManagerRuns() const;
+    std::filesystem::path timerLink() const; // where enabling links the timer into timers.target
+    std::string programState(const std::filesystem::path& file, bool unit) const;
+    std::string lastRunState() const;
 
     ScheduleFolders folders_;
     RunProgram run_;

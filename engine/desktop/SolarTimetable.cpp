@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -18,6 +19,32 @@ CivilDay localToday()
     std::tm local {};
     localtime_r(&now, &local);
     return { local.tm_year + 1900, local.tm_mon + 1, local.tm_mday };
+}
+
+std::string dayText(const CivilDay& day)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
+    return text;
+}
+
+std::optional<CivilDay> parseDay(std::string_view text)
+{
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const CivilDay day { digits(0, 4), digits(5, 2), digits(8, 2) };
+    if (day.year < 0 || day.month < 1 || day.day < 1) return std::nullopt;
+    const std::chrono::year_month_day date { std::chrono::year { day.year },
+        std::chrono::month { static_cast<unsigned>(day.month) }, std::chrono::day { static_cast<unsigned>(day.day) } };
+    if (!date.ok()) return std::nullopt;
+    return day;
 }
 
 namespace {
@@ -64,15 +91,52 @@ DayLoop loopFrom(std::vector<FrameStart> starts)
 
 } // namespace
 
-Date localMidnight(const CivilDay& day, const TimeZone& zone)
+namespace {
+
+constexpr double kWidestOffset = 15 * 3600.0; // further from UTC than any zone's clock
+constexpr double kCoarseStep = 15 * 60.0; // no zone changes its clock twice in this time
+
+double unixDay(const CivilDay& day)
 {
     using namespace std::chrono;
-    const sys_days utcDay { year { day.year } / month { static_cast<unsigned>(day.month) }
+    const sys_days days { year { day.year } / month { static_cast<unsigned>(day.month) }
         / std::chrono::day { static_cast<unsigned>(day.day) } };
-    const double utcMidnight = static_cast<double>(duration_cast<seconds>(utcDay.time_since_epoch()).count());
-    // The zone's offset is asked twice: once near the day, once at the guessed midnight itself.
-    const Date guess = Date::sinceUnixEpoch(utcMidnight - zone.secondsFromGMT(Date::sinceUnixEpoch(utcMidnight)));
-    return Date::sinceUnixEpoch(utcMidnight - zone.secondsFromGMT(guess));
+    return static_cast<double>(days.time_since_epoch().count());
+}
+
+// Days since 1970-01-01 that the zone's clock shows at `instant`.
+double clockDay(Date instant, const TimeZone& zone)
+{
+    return std::floor((instant.secondsSinceUnixEpoch() + zone.secondsFromGMT(instant)) / kDaySeconds);
+}
+
+} // namespace
+
+Date dayStart(const CivilDay& day, const TimeZone& zone)
+{
+    const double wanted = unixDay(day);
+    const auto reached = [&](double seconds) { return clockDay(Date::sinceUnixEpoch(seconds), zone) >= wanted; };
+    // The first quarter hour that shows the day, from before any zone could, then the second within it;
+    // a clock set back across midnight cannot make a later return to the day look like its start.
+    double after = wanted * kDaySeconds - kWidestOffset;
+    while (!reached(after))
+        after += kCoarseStep;
+    double before = after - kCoarseStep;
+    while (after - before > 1) {
+        const double middle = std::floor((before + after) / 2);
+        (reached(middle) ? after : before) = middle;
+    }
+    return Date::sinceUnixEpoch(after);
+}
+
+ClockReading clockReading(Date instant, const TimeZone& zone)
+{
+    const double local = instant.secondsSinceUnixEpoch() + zone.secondsFromGMT(instant);
+    const double days = std::floor(local / kDaySeconds);
+    const std::chrono::year_month_day date { std::chrono::sys_days { std::chrono::days { static_cast<int>(days) } } };
+    return { { static_cast<int>(date.year()), static_cast<int>(unsigned(date.month())),
+                 static_cast<int>(unsigned(date.day())) },
+        static_cast<int>(local - days * kDaySeconds) };
 }
 
 namespace {
@@ -83,16 +147,13 @@ bool risingSide(SunPlacement sun)
 }
 
 // The frame whose light matches the sky's: of the frames taken on the sun's side of noon, the one
-// nearest the sun's altitude; the darkest of all while the sun is below every frame of its side.
-// A side without frames borrows them all.
+// nearest the sun's altitude. A side without frames borrows them all.
 class SkyMatcher {
 public:
     explicit SkyMatcher(const SolarSchedule& schedule)
     {
-        for (const SolarFrame& frame : schedule.frames) {
+        for (const SolarFrame& frame : schedule.frames)
             (risingSide(frame.sun) ? rising_ : setting_).push_back(frame);
-            if (!darkest_ || frame.sun.altitudeDegrees < darkest_->sun.altitudeDegrees) darkest_ = frame;
-        }
         if (rising_.empty()) rising_ = setting_;
         if (setting_.empty()) setting_ = rising_;
     }
@@ -101,24 +162,21 @@ public:
     {
         const std::vector<SolarFrame>& side = risingSide(sun) ? rising_ : setting_;
         const SolarFrame* nearest = nullptr;
-        bool belowAll = true;
         for (const SolarFrame& frame : side) {
-            belowAll = belowAll && sun.altitudeDegrees < frame.sun.altitudeDegrees;
             if (!nearest
                 || std::abs(frame.sun.altitudeDegrees - sun.altitudeDegrees)
                     < std::abs(nearest->sun.altitudeDegrees - sun.altitudeDegrees))
                 nearest = &frame;
         }
-        return belowAll ? darkest_->imageIndex : nearest->imageIndex;
+        return nearest->imageIndex;
     }
 
 private:
     std::vector<SolarFrame> rising_;
     std::vector<SolarFrame> setting_;
-    std::optional<SolarFrame> darkest_;
 };
 
-// The loop follows the day's own sky from local midnight, so a day whose clocks change starts
+// The loop follows the day's own sky from its first instant, so a day whose clocks change starts
 // right too; each change of frame is found to the second.
 DayLoop skyLoop(const std::vector<FrameStart>& changes)
 {
@@ -138,10 +196,10 @@ DayLoop skyLoop(const std::vector<FrameStart>& changes)
 DayLoop dayLoop(const SolarSchedule& schedule, const SolarDay& solarDay)
 {
     if (schedule.frames.empty()) return {};
-    const Date midnight = localMidnight(solarDay.day, solarDay.zone);
+    const Date start = dayStart(solarDay.day, solarDay.zone);
     const auto sunAt = [&](int second) {
         const SunPosition sun
-            = sunPosition(midnight.adding(second), solarDay.zone, solarDay.place.latitude, solarDay.place.longitude);
+            = sunPosition(start.adding(second), solarDay.zone, solarDay.place.latitude, solarDay.place.longitude);
         return SunPlacement { sun.elevation, sun.azimuth };
     };
     const SkyMatcher matcher(schedule);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tl::desktop {
 
@@ -33,6 +34,17 @@ bool isOwnWallpaperFolder(const fs::path& folder)
 {
     std::error_code error;
     return fs::is_directory(fs::symlink_status(folder, error)) && fs::exists(folder / kOwnerMark, error);
+}
+
+void sweepLeftoverStaging(const fs::path& parent)
+{
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error))
+        if (isReplacementTemporaryName(it->path().filename().string()) && isOwnWallpaperFolder(it->path()))
+            leftovers.push_back(it->path());
+    for (const fs::path& leftover : leftovers)
+        removeTreeQuietly(leftover);
 }
 
 Result<StagedWallpaperFolder, DesktopError> StagedWallpaperFolder::begin(const fs::path& wanted)
@@ -72,6 +84,16 @@ StagedWallpaperFolder::~StagedWallpaperFolder()
 fs::path StagedWallpaperFolder::stagedPath(const fs::path& file) const
 {
     return m_staging / file.lexically_relative(m_folder);
+}
+
+DesktopError StagedWallpaperFolder::named(DesktopError error) const
+{
+    const std::string staging = m_staging.string();
+    const std::string folder = m_folder.string();
+    for (auto at = error.text.find(staging); !staging.empty() && at != std::string::npos;
+         at = error.text.find(staging, at + folder.size()))
+        error.text.replace(at, staging.size(), folder);
+    return error;
 }
 
 Result<ReplacedWallpaperFolder, DesktopError> StagedWallpaperFolder::commit()

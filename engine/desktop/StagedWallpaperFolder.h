@@ -10,6 +10,11 @@ namespace tl::desktop {
 // Whether `folder` is a folder (not a link) carrying this program's owner mark.
 bool isOwnWallpaperFolder(const std::filesystem::path& folder);
 
+// Removes the staging folders (and earlier folders kept aside) that a killed install left in
+// `parent`: hidden temporaries that carry this program's owner mark. Only while no other install
+// can be writing there, under the desktop work lock.
+void sweepLeftoverStaging(const std::filesystem::path& parent);
+
 // The earlier wallpaper folder a commit swapped out, kept aside under a hidden name beside its place
 // until the new one is known to be taken: removed when this goes, unless put back first.
 class ReplacedWallpaperFolder {
@@ -47,6 +52,9 @@ public:
     const std::filesystem::path& staging() const { return m_staging; }
     // Where `file` (a path inside `folder()`) is written now.
     std::filesystem::path stagedPath(const std::filesystem::path& file) const;
+
+    // The error of a write into the staging folder, naming the place the user knows instead.
+    DesktopError named(DesktopError error) const;
 
     // Puts the staged folder in place; the one it replaced is kept aside by what is returned.
     Result<ReplacedWallpaperFolder, DesktopError> commit();

@@ -25,6 +25,12 @@ ImagePixels pixelsFromFiles(std::vector<fs::path> files)
     };
 }
 
+std::string WallpaperSource::imageName(std::size_t imageIndex) const
+{
+    if (imageIndex < imageNames.size() && !imageNames[imageIndex].empty()) return "\"" + imageNames[imageIndex] + "\"";
+    return "frame " + std::to_string(imageIndex + 1);
+}
+
 std::string folderName(std::string_view name)
 {
     std::string result;

@@ -22,11 +22,16 @@ using ImagePixels = std::function<Result<cv::Mat, DesktopError>(std::size_t imag
 // Called after each image is written: how many are done, of how many.
 using DesktopProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// What a desktop writer works from: the wallpaper's name (its folder's name), its layout and its images.
+// What a desktop writer works from: the wallpaper's name (its folder's name), its layout and its
+// images, with the names the user knows them by when there are any (by image index).
 struct WallpaperSource {
     std::string name;
     DynamicWallpaper wallpaper;
     ImagePixels pixels;
+    std::vector<std::string> imageNames {};
+
+    // "NAME" (quoted) as the user knows the image, else "frame N".
+    std::string imageName(std::size_t imageIndex) const;
 };
 
 // Image pixels read from files through the shared decoders, one file per image in file order.

@@ -1,8 +1,12 @@
 #include "UiTestSupport.h"
+#include "support/TestImageFiles.h"
 #include "ui/desktop/DesktopBackgroundController.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace tl {
 namespace {
@@ -10,16 +14,39 @@ namespace {
 namespace fs = std::filesystem;
 using tl::testing::processEventsUntil;
 
+// Lets a test hold the install at the point where it sets the background, as a slow one would be.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool closed = false;
+
+    void pass()
+    {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return !closed; });
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            closed = false;
+        }
+        opened.notify_all();
+    }
+};
+
 class RecordingBackground final : public DesktopBackground {
 public:
-    explicit RecordingBackground(std::vector<fs::path>& set)
+    RecordingBackground(std::vector<fs::path>& set, Gate& gate)
         : set_(set)
+        , gate_(gate)
     {
     }
     Result<GnomePictures, DesktopSettingError> gnomePictures() override { return GnomePictures {}; }
     Result<void, DesktopSettingError> restoreGnomePictures(const GnomePictures&) override { return {}; }
     Result<void, DesktopSettingError> setGnomePictures(const fs::path& picture, const fs::path&) override
     {
+        gate_.pass();
         set_.push_back(picture);
         return {};
     }
@@ -31,6 +58,7 @@ public:
 
 private:
     std::vector<fs::path>& set_;
+    Gate& gate_;
 };
 
 class DesktopBackgroundControllerTest : public tl::testing::AppStateTest {
@@ -59,7 +87,10 @@ protected:
             return answer;
         };
         services.tell = [this](const Alert& alert) { told.push_back(alert); };
-        services.makeBackground = [this] { return std::make_unique<RecordingBackground>(set); };
+        services.makeBackground = [this] { return std::make_unique<RecordingBackground>(set, gate); };
+        services.showProgress = [this](const std::optional<ui::DesktopBackgroundController::InstallProgress>& now) {
+            progress.push_back(now ? std::optional(std::pair(now->done, now->total)) : std::nullopt);
+        };
         services.environment = &environment;
         return std::make_unique<ui::DesktopBackgroundController>(state, std::move(services));
     }
@@ -76,6 +107,8 @@ protected:
     int asked = 0;
     std::vector<Alert> told;
     std::vector<fs::path> set;
+    Gate gate;
+    std::vector<std::optional<std::pair<std::size_t, std::size_t>>> progress; // done, total; none once ended
 };
 
 TEST_F(DesktopBackgroundControllerTest, AsksForAPlaceOnlyWhenTheTimesNeedOneAndTellsTheOutcome)
@@ -112,38 +145,74 @@ TEST_F(DesktopBackgroundControllerTest, AsksForAPlaceOnlyWhenTheTimesNeedOneAndT
     ASSERT_TRUE(processEventsUntil([&] { return told.size() == 3; }));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(set.back(), folder.path() / "data" / "wallpapers" / "Dynamic Wallpaper");
-    EXPECT_NE(told.back().informativeText.find("brightest frame (1)"), std::string::npos)
+    EXPECT_NE(told.back().informativeText.find("\"frame0.png\", taken with the sun highest"), std::string::npos)
         << told.back().informativeText;
 }
 
 TEST_F(DesktopBackgroundControllerTest, AnotherDesktopIsNamedAndAFailureIsNeverReportedAsSuccess)
 {
-    const FixedEnvironment xfce = desktop("XFCE");
-    answer = Location { 52.37, 4.90 };
-    auto installer = controller(xfce);
-    installer->setProjectAsDesktopBackground();
-    ASSERT_TRUE(processEventsUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told[0].message, "The wallpaper's files are written.");
-    EXPECT_NE(told[0].informativeText.find("\"XFCE\""), std::string::npos);
-    EXPECT_TRUE(set.empty());
+    // No desktop, or one whose background cannot be set: said at once, before a place is asked or a file written.
+    for (const char* name : { "", "XFCE" }) {
+        SCOPED_TRACE(name);
+        const FixedEnvironment environment = *name ? desktop(name)
+                                                   : FixedEnvironment(std::map<std::string, std::string, std::less<>> {
+                                                       { "XDG_DATA_HOME", (folder.path() / "data").string() } });
+        told.clear();
+        auto installer = controller(environment);
+        installer->setProjectAsDesktopBackground();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].message, "The desktop background cannot be set here.");
+        EXPECT_NE(
+            told[0].informativeText.find(*name ? "\"XFCE\"" : "XDG_CURRENT_DESKTOP is not set"), std::string::npos)
+            << told[0].informativeText;
+        EXPECT_FALSE(installer->isRunning());
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(progress.empty() && set.empty());
+        EXPECT_FALSE(fs::exists(folder.path() / "data"));
+    }
+    told.clear();
 
     // An image whose file is gone: the user is told, nothing claims success.
+    answer = Location { 52.37, 4.90 };
     fs::remove(folder.path() / "frame1.png");
     const FixedEnvironment gnome = desktop("GNOME");
     auto broken = controller(gnome);
     broken->setProjectAsDesktopBackground();
-    ASSERT_TRUE(processEventsUntil([&] { return told.size() == 2; }));
-    EXPECT_EQ(told[1].message, "The desktop background could not be set.");
-    EXPECT_NE(told[1].informativeText.find("frame1.png"), std::string::npos);
+    ASSERT_TRUE(processEventsUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(told[0].message, "The desktop background could not be set.");
+    EXPECT_NE(told[0].informativeText.find("frame1.png"), std::string::npos);
     EXPECT_TRUE(set.empty());
+}
+
+TEST_F(DesktopBackgroundControllerTest, AProgressStateShowsAtOnceAndFollowsTheFramesWhileTheInstallRuns)
+{
+    const FixedEnvironment gnome = desktop("GNOME");
+    inspectorPlace = Location { 52.37, 4.90 };
+    auto installer = controller(gnome);
+    gate.closed = true;
+    installer->setProjectAsDesktopBackground();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::pair(std::size_t { 0 }, std::size_t { 0 })) << "busy before anything is written";
+    // Both frames are written while the install is held before it sets the background.
+    ASSERT_TRUE(processEventsUntil([&] { return progress.back() == std::pair(std::size_t { 2 }, std::size_t { 2 }); }));
+    EXPECT_TRUE(told.empty());
+    gate.open();
+    ASSERT_TRUE(processEventsUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(progress.back(), std::nullopt);
+    EXPECT_EQ(told[0].message, "The desktop background is set.");
 }
 
 TEST_F(DesktopBackgroundControllerTest, TheOutcomeSaysTheTimesAreKeptUpToDateAndHowToStopIt)
 {
-    // A home of the test's own, with no systemd user manager: the refresh runs at log-in.
+    // A home of the test's own, with no systemd user manager: the refresh runs at log-in, by the
+    // command line found on PATH.
+    const fs::path bin = folder.path() / "bin";
+    fs::create_directories(bin);
+    test::writeBytes(bin / "tidelumine-cli", "#!/bin/sh\n");
+    fs::permissions(bin / "tidelumine-cli", fs::perms::owner_all);
     const FixedEnvironment gnome(std::map<std::string, std::string, std::less<>> { { "XDG_CURRENT_DESKTOP", "GNOME" },
         { "XDG_DATA_HOME", (folder.path() / "data").string() }, { "HOME", folder.path().string() },
-        { "XDG_RUNTIME_DIR", (folder.path() / "run").string() } });
+        { "XDG_RUNTIME_DIR", (folder.path() / "run").string() }, { "PATH", bin.string() } });
     inspectorPlace = Location { 52.37, 4.90 };
     auto installer = controller(gnome);
     installer->setProjectAsDesktopBackground();

@@ -2,6 +2,7 @@
 
 #include "engine/SunPosition.h"
 #include "engine/TimeTestSupport.h"
+#include "engine/desktop/RefreshSchedule.h"
 #include "engine/desktop/WallpaperSource.h"
 #include "platform/DesktopBackground.h"
 #include "platform/LocationProvider.h"
@@ -105,6 +106,34 @@ public:
     std::vector<GnomePictures> restored;
     std::vector<std::filesystem::path> plasmaCalls;
     std::optional<std::string> refusal;
+};
+
+// A user's folders: data, config and runtime, without a systemd user manager unless one is planted,
+// and an executable command line in bin/. Commands the schedule runs are recorded, and answered
+// with `answer` (a zero status and no output unless a test says otherwise).
+struct FakeHome {
+    FakeHome()
+    {
+        std::filesystem::create_directories(folders.program->parent_path());
+        writeBytes(*folders.program, "#!/bin/sh\n");
+        std::filesystem::permissions(*folders.program, std::filesystem::perms::owner_all);
+    }
+    void plantUserManager() const
+    {
+        std::filesystem::create_directories(*folders.runtimeFolder / "systemd");
+        writeBytes(*folders.runtimeFolder / "systemd/private", "");
+    }
+
+    ScratchFolder scratch;
+    std::filesystem::path data = scratch.path / "home/.local/share";
+    desktop::ScheduleFolders folders { scratch.path / "home/.config", scratch.path / "run",
+        scratch.path / "bin/tidelumine-cli" };
+    std::vector<std::vector<std::string>> commands;
+    desktop::ProgramRun answer { 0, "" };
+    desktop::RefreshSchedule schedule { folders, [this](const std::vector<std::string>& command) {
+                                           commands.push_back(command);
+                                           return answer;
+                                       } };
 };
 
 // GNOME's slideshow reader loses a few bytes of its own when a slideshow is freed, which no code

@@ -75,8 +75,9 @@ TEST(GnomeBackground, SlideshowShowsTheFrameWhoseSunPositionMatchesTheHourInGnom
     EXPECT_DOUBLE_EQ(gnome_bg_slide_show_get_total_duration(show), 86400.0);
 
     // Each check falls well inside a frame's own turn, where the sun stands near its altitude on its side of noon.
-    const std::vector<std::pair<LocalTime, std::size_t>> expected = { { { 1, 0 }, 6 }, { { 7, 0 }, 2 },
-        { { 10, 0 }, 0 }, { { 13, 0 }, 3 }, { { 17, 0 }, 5 }, { { 21, 0 }, 4 }, { { 22, 45 }, 1 } };
+    // Before the sun's lowest point (about 01:40) the evening's last frame stays, after it the morning's first.
+    const std::vector<std::pair<LocalTime, std::size_t>> expected = { { { 1, 0 }, 1 }, { { 2, 30 }, 6 },
+        { { 7, 0 }, 2 }, { { 10, 0 }, 0 }, { { 13, 0 }, 3 }, { { 17, 0 }, 5 }, { { 21, 0 }, 4 }, { { 22, 45 }, 1 } };
     for (const auto& [time, frame] : expected) {
         SCOPED_TRACE(std::to_string(time.hour) + ":" + std::to_string(time.minute));
         for (const Date instant : { onSolstice(time), onSolstice(time).adding(86400 * 3) }) {
@@ -91,6 +92,25 @@ TEST(GnomeBackground, SlideshowShowsTheFrameWhoseSunPositionMatchesTheHourInGnom
     const std::string listing = test::readBytes(written.value().propertiesFile);
     EXPECT_NE(listing.find("<filename>" + written.value().picture.string() + "</filename>"), std::string::npos);
     EXPECT_EQ(listing.find("filename-dark"), std::string::npos);
+}
+
+TEST(GnomeBackground, ClockTimesStartTheLoopAtTheFirstFramesTimeInGnomesOwnReader)
+{
+    const test::ScopedLocalZone zone("<+0530>-5:30");
+    const test::ScratchFolder scratch;
+    const WallpaperSource timed { "Clock", { 2, TimeOfDaySchedule { { { 0, 0.25 }, { 1, 0.75 } } } },
+        test::flatImages({ 40, 210 }) };
+    const CivilDay day { 2026, 6, 21 };
+    const auto written
+        = writeGnomeWallpaper(timed, { {}, day, TimeZone::current() }, userGnomeFolders(scratch.path, "Clock"));
+    ASSERT_TRUE(written) << written.error().text;
+    const test::GnomeReaderLeaksIgnored ignored;
+    g_autoptr(GnomeBGSlideShow) show = gnome_bg_slide_show_new(written.value().picture.c_str());
+    ASSERT_TRUE(gnome_bg_slide_show_load(show, nullptr));
+    const Date start = dayStart(day, TimeZone::current());
+    EXPECT_EQ(gnome_bg_slide_show_get_start_time(show), start.adding(6 * 3600).secondsSinceUnixEpoch());
+    EXPECT_EQ(decodeImageFile(shownAt(show, start.adding(7 * 3600))).at<cv::Vec3b>(0, 0)[0], 40);
+    EXPECT_EQ(decodeImageFile(shownAt(show, start.adding(19 * 3600))).at<cv::Vec3b>(0, 0)[0], 210);
 }
 
 TEST(GnomeBackground, NamesThatNeedEscapingStayReadableAndAppearanceBecomesALightDarkPair)

@@ -46,19 +46,35 @@ TEST(PlasmaPackage, HasTheLayoutPlasmasPictureWallpaperReads)
     EXPECT_EQ(levelOf(package / "contents/images_dark/48x27.png"), 30);
 }
 
-TEST(PlasmaPackage, TimeModeOffersTheBrightestAndDarkestFramesAndSaysSo)
+TEST(PlasmaPackage, TimeModeOffersTheFramesWithTheSunHighestAndLowestWhateverTheirBrightness)
 {
     const test::ScratchFolder scratch;
+    // The sun's highest frame is darker than another: a mean brightness would pick frame 3.
     const SolarSchedule schedule { { { 0, { -20, 0 } }, { 1, { 40, 180 } }, { 2, { 5, 90 } }, { 3, { -40, 10 } } } };
-    const auto written = writePlasmaPackage(
-        { "Day", { 5, schedule }, test::flatImages({ 40, 220, 90, 10, 255 }) }, scratch.path / "Day");
+    WallpaperSource source { "Day", { 5, schedule }, test::flatImages({ 40, 120, 90, 250, 255 }) };
+    source.imageNames = { "night.png", "noon.png", "morning.png", "midnight.png", "spare.png" };
+    const auto written = writePlasmaPackage(source, scratch.path / "Day");
     ASSERT_TRUE(written) << written.error().text;
-    // Image 5 is not in the schedule, so it is not a candidate even though it is the brightest.
-    EXPECT_EQ(levelOf(scratch.path / "Day/contents/images/48x27.png"), 220);
-    EXPECT_EQ(levelOf(scratch.path / "Day/contents/images_dark/48x27.png"), 10);
+    EXPECT_EQ(levelOf(scratch.path / "Day/contents/images/48x27.png"), 120);
+    EXPECT_EQ(levelOf(scratch.path / "Day/contents/images_dark/48x27.png"), 250);
     ASSERT_EQ(written.value().notes.size(), 1u);
-    EXPECT_NE(written.value().notes[0].find("brightest frame (2)"), std::string::npos);
-    EXPECT_NE(written.value().notes[0].find("darkest (4)"), std::string::npos);
+    EXPECT_NE(written.value().notes[0].find("\"noon.png\", taken with the sun highest"), std::string::npos)
+        << written.value().notes[0];
+    EXPECT_NE(written.value().notes[0].find("\"midnight.png\", with the sun lowest"), std::string::npos);
+
+    // Clock times: the frames nearest noon and midnight.
+    const auto clock
+        = writePlasmaPackage({ "Clock", { 3, TimeOfDaySchedule { { { 0, 0.25 }, { 1, 0.55 }, { 2, 0.97 } } } },
+                                 test::flatImages({ 100, 30, 200 }) },
+            scratch.path / "Clock");
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(levelOf(scratch.path / "Clock/contents/images/48x27.png"), 30);
+    EXPECT_EQ(levelOf(scratch.path / "Clock/contents/images_dark/48x27.png"), 200);
+
+    // The fields Plasma's own packages carry; kpackagetool fails without the authors.
+    const auto metadata = nlohmann::json::parse(test::readBytes(scratch.path / "Day/metadata.json"));
+    EXPECT_EQ(metadata.at("KPackageStructure"), "Wallpaper/Images");
+    EXPECT_FALSE(metadata.at("KPlugin").at("Authors").at(0).at("Name").get<std::string>().empty());
 }
 
 TEST(PlasmaPackage, ReplacesItsOwnEarlierPackageButNeverAFolderItDidNotWrite)

@@ -33,18 +33,14 @@ bool rising(SunPlacement sun)
     return sun.azimuthDegrees < 180;
 }
 
-// The frame whose light matches the sky: among the frames taken on the sun's side of noon, the
-// one whose altitude is nearest the sun's; the darkest of all while the sun is below all of them.
+// The frame whose light matches the sky: among the frames taken on the sun's side of noon (all of
+// them when that side has none), the one whose altitude is nearest the sun's.
 std::size_t skyFrame(const SolarSchedule& schedule, SunPlacement sun)
 {
-    const auto byAltitude
-        = [](const SolarFrame& a, const SolarFrame& b) { return a.sun.altitudeDegrees < b.sun.altitudeDegrees; };
     std::vector<SolarFrame> side;
     std::copy_if(schedule.frames.begin(), schedule.frames.end(), std::back_inserter(side),
         [&](const SolarFrame& frame) { return rising(frame.sun) == rising(sun); });
-    if (side.empty()
-        || sun.altitudeDegrees < std::min_element(side.begin(), side.end(), byAltitude)->sun.altitudeDegrees)
-        return std::min_element(schedule.frames.begin(), schedule.frames.end(), byAltitude)->imageIndex;
+    if (side.empty()) side = schedule.frames;
     return std::min_element(side.begin(), side.end(), [&](const SolarFrame& a, const SolarFrame& b) {
         return std::abs(a.sun.altitudeDegrees - sun.altitudeDegrees)
             < std::abs(b.sun.altitudeDegrees - sun.altitudeDegrees);
@@ -100,7 +96,7 @@ DayScore scoreDay(const SolarSchedule& schedule, const Place& place, CivilDay da
         frameOfFile[files[frame.imageIndex].string()] = frame.imageIndex;
     }
     const fs::path xml = scratch.path / "day.xml";
-    const std::string text = slideshowXml(dayLoop(schedule, solarDay), day, files);
+    const std::string text = slideshowXml(dayLoop(schedule, solarDay), day, solarDay.zone, files);
     std::ofstream(xml) << text;
     // GNOME's reader says when the loop starts on the local clock and how long it lasts.
     const test::GnomeReaderLeaksIgnored ignored;
@@ -108,8 +104,16 @@ DayScore scoreDay(const SolarSchedule& schedule, const Place& place, CivilDay da
     EXPECT_TRUE(gnome_bg_slide_show_load(show, nullptr));
     const std::vector<Slide> slides = slidesOf(text);
     EXPECT_DOUBLE_EQ(gnome_bg_slide_show_get_total_duration(show), 86400.0);
-
-    const Date midnight = localMidnight(day, solarDay.zone);
+    // GNOME looks at a still again only every 1/64 of its length: a long one would hold up the next fade.
+    for (const Slide& slide : slides) {
+        EXPECT_GT(slide.seconds, 0);
+        if (!slide.file.empty()) {
+            EXPECT_LE(slide.seconds, 1800) << slide.file;
+        }
+    }
+    // GNOME counts the loop from the same instant as the times were worked out from.
+    const Date midnight = dayStart(day, solarDay.zone);
+    EXPECT_EQ(gnome_bg_slide_show_get_start_time(show), midnight.secondsSinceUnixEpoch());
     const std::chrono::sys_days next = std::chrono::sys_days {
         std::chrono::year { day.year } / std::chrono::month { static_cast<unsigned>(day.month) }
         / std::chrono::day { static_cast<unsigned>(day.day) }
@@ -118,7 +122,7 @@ DayScore scoreDay(const SolarSchedule& schedule, const Place& place, CivilDay da
     const CivilDay tomorrow { static_cast<int>(nextDay.year()), static_cast<int>(unsigned(nextDay.month())),
         static_cast<int>(unsigned(nextDay.day())) };
     const int minutes = static_cast<int>(std::lround(
-        (localMidnight(tomorrow, solarDay.zone).secondsSinceUnixEpoch() - midnight.secondsSinceUnixEpoch()) / 60));
+        (dayStart(tomorrow, solarDay.zone).secondsSinceUnixEpoch() - midnight.secondsSinceUnixEpoch()) / 60));
 
     DayScore score;
     int matching = 0;
@@ -188,6 +192,29 @@ TEST(SkyLightTimetable, DaysOnWhichTheClocksChangeKeepTheSkysLight)
     const SolarSchedule amsterdamProject = test::solsticeProject(kAmsterdam.location);
     for (const CivilDay& day : { CivilDay { 2026, 3, 29 }, CivilDay { 2026, 10, 25 } })
         expectFollowsTheSky(amsterdamProject, kAmsterdam, day);
+}
+
+// Chile moves its clocks forward at midnight, so 6 September 2026 starts at 01:00; the Azores move
+// them forward at midnight in March and back to midnight in October, when midnight comes twice.
+const Place kSantiago { "Santiago", { -33.45, -70.67 }, "<-04>4<-03>,M9.1.0/0,M4.1.0/0" };
+const Place kAzores { "Ponta Delgada", { 37.74, -25.67 }, "<-01>1<+00>,M3.5.0/0,M10.5.0/1" };
+
+TEST(SkyLightTimetable, ZonesWhoseClocksChangeAtMidnightStartTheLoopWhereGnomeDoes)
+{
+    EXPECT_EQ(dayStart({ 2026, 9, 6 }, TimeZone::fixed(0)), test::clockDate(2026, 9, 6, 0, 0, 0));
+    {
+        const test::ScopedLocalZone zone(kSantiago.zoneRule);
+        EXPECT_EQ(dayStart({ 2026, 9, 6 }, TimeZone::current()), test::clockDate(2026, 9, 6, 1, 0, 0, -3 * 3600));
+    }
+    {
+        const test::ScopedLocalZone zone(kAzores.zoneRule);
+        EXPECT_EQ(dayStart({ 2026, 3, 29 }, TimeZone::current()), test::clockDate(2026, 3, 29, 1, 0, 0));
+        EXPECT_EQ(dayStart({ 2026, 10, 25 }, TimeZone::current()), test::clockDate(2026, 10, 25, 0, 0, 0));
+    }
+    expectFollowsTheSky(test::solsticeProject(kSantiago.location), kSantiago, { 2026, 9, 6 });
+    const SolarSchedule azores = test::solsticeProject(kAzores.location);
+    expectFollowsTheSky(azores, kAzores, { 2026, 3, 29 });
+    expectFollowsTheSky(azores, kAzores, { 2026, 10, 25 });
 }
 
 } // namespace

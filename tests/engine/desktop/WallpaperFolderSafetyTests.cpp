@@ -142,5 +142,21 @@ TEST(WallpaperFolderSafety, APlantedLinkIsReplacedNotWrittenThroughAndRelativeFo
     EXPECT_EQ(xml.find("<file>./"), std::string::npos) << xml;
 }
 
+TEST(WallpaperFolderSafety, AFolderOfTheUsersPutInTheInstallsPlaceMeanwhileIsNeverSwappedOut)
+{
+    const test::ScratchFolder scratch;
+    const fs::path place = scratch.path / "Day";
+    ASSERT_TRUE(writeGnomeWallpaper(timedSource("Day", 40), {}, gnomeFoldersInside(scratch.path, "Day")));
+    auto staged = StagedWallpaperFolder::begin(place);
+    ASSERT_TRUE(staged) << staged.error().text;
+    ASSERT_EQ(staged.value().folder(), place);
+    fs::remove_all(place);
+    fs::create_directories(place);
+    test::writeBytes(place / "mine.txt", "the user's");
+    const auto committed = staged.value().commit();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(test::readBytes(place / "mine.txt"), "the user's");
+}
+
 } // namespace
 } // namespace tl

@@ -139,23 +139,10 @@ TEST(WallpaperRefresh, WhenTheRecordCouldNotFollowTheSettingTheNextTimesGoUnderT
     EXPECT_NE(test::readBytes(*now).find("<day>22</day>"), std::string::npos);
 }
 
-// A user's folders: data, config and runtime, without a systemd user manager unless one is planted.
-struct FakeHome {
-    test::ScratchFolder scratch;
-    fs::path data = scratch.path / "home/.local/share";
-    ScheduleFolders folders { scratch.path / "home/.config", scratch.path / "run",
-        scratch.path / "bin/tidelumine-cli" };
-    std::vector<std::vector<std::string>> commands;
-    RefreshSchedule schedule { folders, [this](const std::vector<std::string>& command) {
-                                  commands.push_back(command);
-                                  return 0;
-                              } };
-};
-
 TEST(WallpaperRefresh, InstallsAreListedAndRemovedWithTheirListingAndTheEarlierBackgroundComesBack)
 {
     const test::ScopedLocalZone zone(kAmsterdamZone);
-    FakeHome home;
+    test::FakeHome home;
     test::RecordingBackground background;
     const GnomePictures earliest = background.current;
     const SolarDay day { kAmsterdam, { 2026, 6, 21 }, TimeZone::current() };
@@ -177,7 +164,7 @@ TEST(WallpaperRefresh, InstallsAreListedAndRemovedWithTheirListingAndTheEarlierB
     EXPECT_EQ(
         home.schedule.state(), "at log-in, by the autostart entry \"" + home.schedule.autostartFile().string() + "\"");
     EXPECT_NE(test::readBytes(home.schedule.autostartFile())
-                  .find("Exec=\"" + home.folders.program.string() + "\" desktop --refresh"),
+                  .find("Exec=\"" + home.folders.program->string() + "\" desktop --refresh"),
         std::string::npos);
 
     const auto installs = installedWallpapers(home.data);
@@ -204,10 +191,9 @@ TEST(WallpaperRefresh, InstallsAreListedAndRemovedWithTheirListingAndTheEarlierB
 
 TEST(WallpaperRefresh, ASystemdUserManagerGetsAnEnabledTimerAndNoFileOfAnotherIsReplaced)
 {
-    FakeHome home;
-    fs::create_directories(*home.folders.runtimeFolder / "systemd");
-    test::writeBytes(*home.folders.runtimeFolder / "systemd/private", "");
-    const auto kept = home.schedule.keep();
+    test::FakeHome home;
+    home.plantUserManager();
+    const auto kept = home.schedule.startDailyRefresh();
     ASSERT_TRUE(kept) << kept.error().text;
     using Command = std::vector<std::string>;
     EXPECT_EQ(home.commands,
@@ -221,46 +207,33 @@ TEST(WallpaperRefresh, ASystemdUserManagerGetsAnEnabledTimerAndNoFileOfAnotherIs
     EXPECT_EQ(home.schedule.state().rfind("daily systemd user timer, enabled", 0), 0u);
 
     home.commands.clear();
-    ASSERT_TRUE(home.schedule.stop());
+    ASSERT_TRUE(home.schedule.stopDailyRefresh());
     EXPECT_EQ(home.commands.front(),
         (Command { "systemctl", "--user", "disable", "--now", "tidelumine-wallpaper-refresh.timer" }));
     EXPECT_FALSE(fs::exists(home.schedule.timerFile()) || fs::exists(home.schedule.serviceFile()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(
         home.folders.configHome / "systemd/user/timers.target.wants/tidelumine-wallpaper-refresh.timer")));
 
+    // Once a user manager runs, the timer takes over from the autostart entry; a link of the timer's
+    // name that the user made to another unit stays.
+    test::FakeHome later;
+    ASSERT_TRUE(later.schedule.startDailyRefresh());
+    ASSERT_TRUE(fs::exists(later.schedule.autostartFile()));
+    later.plantUserManager();
+    ASSERT_TRUE(later.schedule.startDailyRefresh());
+    EXPECT_FALSE(fs::exists(later.schedule.autostartFile()));
+    const fs::path link
+        = later.folders.configHome / "systemd/user/timers.target.wants/tidelumine-wallpaper-refresh.timer";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink("/usr/lib/systemd/user/other.timer", link);
+    ASSERT_TRUE(later.schedule.stopDailyRefresh());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+
     // A unit of the same name the user wrote is neither replaced nor removed.
     test::writeBytes(home.schedule.timerFile(), "[Timer]\nOnCalendar=hourly\n");
-    EXPECT_FALSE(home.schedule.keep());
-    ASSERT_TRUE(home.schedule.stop());
+    EXPECT_FALSE(home.schedule.startDailyRefresh());
+    ASSERT_TRUE(home.schedule.stopDailyRefresh());
     EXPECT_EQ(test::readBytes(home.schedule.timerFile()), "[Timer]\nOnCalendar=hourly\n");
-}
-
-TEST(WallpaperRefresh, TheUnitFilesPassSystemdsOwnCheck)
-{
-    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "systemd-analyze is not installed";
-    const test::ScratchFolder scratch;
-    // A program path that needs quoting and has a specifier's percent sign.
-    const fs::path program = scratch.path / "my tools 100%" / "tidelumine-cli";
-    fs::create_directories(program.parent_path());
-    fs::create_symlink("/bin/true", program);
-    const fs::path service = scratch.path / "tidelumine-wallpaper-refresh.service";
-    const fs::path timer = scratch.path / "tidelumine-wallpaper-refresh.timer";
-    test::writeBytes(service, refreshServiceUnit(program));
-    test::writeBytes(timer, refreshTimerUnit());
-
-    const std::string command = "systemd-analyze verify '" + timer.string() + "' '" + service.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string said;
-    char buffer[512];
-    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
-        said.append(buffer, read);
-    const int status = pclose(pipe);
-    if (said.find("Failed to initialize manager") != std::string::npos)
-        GTEST_SKIP() << "systemd-analyze cannot run here: " << said;
-    EXPECT_EQ(status, 0) << said;
-    EXPECT_EQ(said, "");
 }
 
 } // namespace
