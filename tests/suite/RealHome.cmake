@@ -1,10 +1,8 @@
 # MODE=note: generates the German locale into LOCALE_DIR when the machine has none, and writes to
 # SNAPSHOT every file and folder, with its size and change time, under the folders of HOME that this
-# program, its desktop integration or its tests could write, and the temporary folder's entries of
-# its names. MODE=compare: fails naming what differs from SNAPSHOT now.
-
-# The real temporary folder, not the suite's own that TMPDIR names in a test.
-set(temporary /tmp)
+# program, its desktop integration or its tests could write. MODE=compare: fails naming what
+# differs from SNAPSHOT now. (The shared temporary folder is not watched: the program running
+# beside the suite, or another checkout's suite, writes there under the same names.)
 set(watched
   .local/share/tidelumine .local/share/backgrounds .local/share/wallpapers
   .local/share/gnome-background-properties .local/share/mime .local/share/applications
@@ -45,10 +43,6 @@ function(listing out)
       endforeach()
     endif()
   endforeach()
-  file(GLOB ours LIST_DIRECTORIES true "${temporary}/*tidelumine*" "${temporary}/*Tidelumine*")
-  foreach(entry IN LISTS ours)
-    list(APPEND lines "${entry} present")
-  endforeach()
   list(SORT lines)
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
@@ -80,7 +74,7 @@ elseif(MODE STREQUAL "compare")
   if(gone OR came)
     list(JOIN gone "\n  " was)
     list(JOIN came "\n  " is)
-    message(FATAL_ERROR "The tests changed the real home or temporary folder.\nBefore:\n  ${was}\nAfter:\n  ${is}")
+    message(FATAL_ERROR "The tests changed the real home.\nBefore:\n  ${was}\nAfter:\n  ${is}")
   endif()
 else()
   message(FATAL_ERROR "MODE is note or compare")
