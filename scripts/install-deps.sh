@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that building and running the program need; with
-# --test also those only the tests need (GoogleTest, the validators, Xvfb, the desktops' files).
+# --test also those only the tests need (GoogleTest, the validators, Xvfb, the desktops' files);
+# with --package also those that build and check the Debian packages (debhelper, lintian).
 # Only what is missing is installed, so a second run costs one dpkg query.
 set -euo pipefail
 
@@ -19,11 +20,13 @@ test_packages=(
   plasma-workspace-wallpapers
   libgnome-bg-4-dev gsettings-desktop-schemas dconf-gsettings-backend qt6-declarative-dev
 )
+package_packages=(debhelper lintian)
 
 case "${1:-}" in
   --test) packages+=("${test_packages[@]}") ;;
+  --package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--test | --package]" >&2; exit 2 ;;
 esac
 
 missing=()
