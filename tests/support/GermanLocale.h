@@ -24,20 +24,16 @@ public:
             active_ = true;
             return;
         }
-        // ctest generates the locale once before these tests (the german_locale fixture). Run by
+        // ctest generates the locale once before these tests (the suite's set-up). Run by
         // hand, tests in several processes may find it missing at once: one lock across processes
         // lets one of them generate it while the others wait, instead of reading a half-written
         // locale and skipping.
         const std::string folder = TIDELUMINE_TEST_LOCALE_DIR;
         const int lock = ::open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (lock >= 0) ::flock(lock, LOCK_EX);
-        // localedef may report warnings in its exit status yet write the locale: try anyway.
-        if (!switchToGerman(folder.c_str())) {
-            generate(folder);
-            active_ = switchToGerman(folder.c_str());
-        } else {
-            active_ = true;
-        }
+        // Generated before the first try: the C library remembers a locale it did not find.
+        if (::access((folder + "/de_DE.UTF-8").c_str(), F_OK) != 0) generate(folder);
+        active_ = switchToGerman(folder.c_str());
         if (lock >= 0) ::close(lock);
     }
     ~GermanLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
