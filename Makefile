@@ -3,19 +3,27 @@ SAMPLE ?= samples/Seaside.vorrind
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-sanitized install uninstall clean
+.PHONY: deps test-deps build run test test-sanitized install uninstall clean
 
+# What building and running need; the tests' own packages come with `make test`.
 deps:
 	bash scripts/install-deps.sh
 
+test-deps:
+	bash scripts/install-deps.sh --test
+
+# A first configuration leaves the tests out, so building needs none of their packages; a build
+# folder `make test` configured keeps them.
 build: deps
-	cmake -S . -B $(BUILD_DIR)
+	cmake -S . -B $(BUILD_DIR) $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/shell/Tidelumine $(SAMPLE)
+	$(BUILD_DIR)/shell/tidelumine $(SAMPLE)
 
-test: build
+test: test-deps
+	cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
@@ -25,19 +33,12 @@ test-sanitized:
 # Installs what `make build` (or `make test`) built, the programs without their debugging
 # information; it installs no packages and configures nothing.
 install:
-	@test -f $(BUILD_DIR)/cmake_install.cmake || { echo "Nothing built in $(BUILD_DIR): run make build first (as a user who may use sudo)"; exit 1; }
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+	DESTDIR="$(DESTDIR)" bash scripts/install-tree.sh install $(BUILD_DIR) $(PREFIX)
 
-# Removes exactly the files the last `make install` listed in CMake's install manifest (give the
-# same DESTDIR: the manifest lists the paths without it).
+# Removes the files the last `make install` put in place and the folders it made that are left
+# empty (give the same DESTDIR).
 uninstall:
-	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "No $(BUILD_DIR)/install_manifest.txt: nothing was installed from this build"; exit 1; }
-	sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt | xargs -d '\n' rm -f --
-	@# The MIME database the install updated forgets the project type again (a staged tree leaves it
-	@# to its packaging, as the install does).
-	@mime=$$(grep -m1 '/share/mime/packages/tidelumine-project.xml$$' $(BUILD_DIR)/install_manifest.txt); \
-	if [ -n "$$mime" ] && [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then \
-	  update-mime-database "$${mime%/packages/*}"; fi
+	DESTDIR="$(DESTDIR)" bash scripts/install-tree.sh uninstall $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -103,7 +103,7 @@ void AppCommandCenter::checkForUpdates()
     if (updateCheck) {
         updateCheck();
     } else {
-        log("⚠️  App delegate not available");
+        log("This build has no update check");
     }
 }
 

@@ -4,7 +4,6 @@
 #include "app/AppState.h"
 #include "app/DynamicWallpaperImport.h"
 #include "app/SaveFlowCoordinator.h"
-#include "app/UpdateChecker.h"
 #include "platform/Log.h"
 
 #include <memory>
@@ -18,23 +17,9 @@ AppLifecycleDelegate::AppLifecycleDelegate(MainThreadScheduler& scheduler, std::
 {
 }
 
-void AppLifecycleDelegate::applicationDidFinishLaunching(
-    UpdateChecker& updater, NotificationCenter& notifications, const Defaults& defaults)
+void AppLifecycleDelegate::applicationDidFinishLaunching()
 {
     log("[AppLifecycle] Launch complete.");
-    updater_ = &updater;
-    // Posted from whichever thread changed the channel; the check starts on the main thread.
-    channelObservation_ = notifications.observe(std::string(UpdateChannelManager::channelChangedNotification),
-        [this, alive = lifetime_.token()](const NotificationUserInfo&) {
-            scheduler_.schedule(std::chrono::milliseconds(0), [this, alive] {
-                if (alive.expired() || !updater_) return;
-                updater_->resetUpdateCycle();
-                updater_->checkForUpdatesInBackground();
-            });
-        });
-    const bool beta = defaults.string(UpdateChannelManager::channelKey) == "beta";
-    log(std::string("✅ Sparkle initialized - update channel: ") + (beta ? "beta" : "stable"));
-    updater.start();
 }
 
 void AppLifecycleDelegate::attach(AppCommandCenter& commandCenter)

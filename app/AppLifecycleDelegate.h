@@ -12,7 +12,6 @@
 namespace tl {
 
 class AppCommandCenter;
-class UpdateChecker;
 
 // Answers the lifecycle requests: files to open, may the application quit, may
 // the window close. Main thread only.
@@ -28,10 +27,8 @@ public:
     bool shouldBypassCloseCheck = false;
     bool isTerminating = false;
 
-    // Logs the launch, then starts the update cycle and restarts it with an immediate
-    // background check whenever the update channel changes.
-    void applicationDidFinishLaunching(
-        UpdateChecker& updater, NotificationCenter& notifications, const Defaults& defaults);
+    // Logs the launch.
+    void applicationDidFinishLaunching();
 
     // Called once the main window exists and on each later showing.
     void attach(AppCommandCenter& commandCenter);
@@ -56,8 +53,6 @@ private:
     MainThreadScheduler& scheduler_;
     std::function<void()> terminate_;
     AppCommandCenter* commandCenter_ = nullptr;
-    UpdateChecker* updater_ = nullptr;
-    Observation channelObservation_;
     Lifetime lifetime_;
 };
 

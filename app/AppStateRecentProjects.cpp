@@ -42,10 +42,10 @@ void AppState::addRecentProject(const std::filesystem::path& url)
     // The list is stored as text, so a name in another encoding is kept in displayable form.
     const std::string path = validUtf8(location.string());
     if (path.empty()) {
-        log("⚠️ addRecentProject: empty path");
+        log("addRecentProject: empty path");
         return;
     }
-    log("➕ Adding recent project: " + path);
+    log("Adding recent project: " + path);
 
     std::string displayName = validUtf8(location.stem().string());
     if (displayName.empty()) displayName = validUtf8(location.filename().string());
@@ -59,8 +59,8 @@ void AppState::addRecentProject(const std::filesystem::path& url)
     projects.insert(projects.begin(), RecentProject { path, std::move(displayName), Date::now() });
     if (projects.size() > kMaximumRecentProjects) projects.resize(kMaximumRecentProjects);
     recentProjects = std::move(projects);
-    log("📝 Recent projects count: " + std::to_string(recentProjects.get().size()));
-    log("📝 Recent projects: " + displayNameList(recentProjects.get()));
+    log("Recent projects count: " + std::to_string(recentProjects.get().size()));
+    log("Recent projects: " + displayNameList(recentProjects.get()));
     saveRecentProjects();
 }
 
@@ -74,14 +74,14 @@ void AppState::saveRecentProjects()
     defaults_.set(recentProjectsKey, DefaultsData { encoded.value() });
     // Written through at once, so an instance started meanwhile merges into it.
     defaults_.synchronize();
-    log("💾 Saved " + std::to_string(recentProjects.get().size()) + " recent projects to UserDefaults");
+    log("Saved " + std::to_string(recentProjects.get().size()) + " recent projects to the settings");
 }
 
 void AppState::loadRecentProjects()
 {
     const auto stored = defaults_.data(recentProjectsKey);
     if (!stored) {
-        log("📂 No recent projects found in UserDefaults");
+        log("No recent projects in the settings");
         recentProjects.set({});
         return;
     }
@@ -92,8 +92,8 @@ void AppState::loadRecentProjects()
         return;
     }
     recentProjects = std::move(decoded).value();
-    log("📂 Loaded " + std::to_string(recentProjects.get().size()) + " recent projects");
-    log("📂 Projects: " + displayNameList(recentProjects.get()));
+    log("Loaded " + std::to_string(recentProjects.get().size()) + " recent projects");
+    log("Projects: " + displayNameList(recentProjects.get()));
 }
 
 void AppState::loadGenerationState()

@@ -3,6 +3,7 @@
 #include "platform/Environment.h"
 
 #include <string>
+#include <string_view>
 
 namespace tl {
 
@@ -13,5 +14,9 @@ std::string resolvedServerURL(const Environment& environment = processEnvironmen
 // Where the update feeds live: "SPARKLE_FEED_BASE_URL" when set and not empty,
 // else the release update server. Logs nothing.
 std::string updateFeedBaseURL(const Environment& environment = processEnvironment());
+
+// True when `url` names a host under ".invalid", which never resolves: the addresses a build
+// without servers of its own is given. Nothing is sent there.
+bool routesNowhere(std::string_view url);
 
 } // namespace tl

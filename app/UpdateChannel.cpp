@@ -21,7 +21,7 @@ void UpdateChannelManager::setCurrentChannel(UpdateChannel channel)
     if (channel == old) return;
     defaults_.set(channelKey, std::string(rawValue(channel)));
     notifications_.post(channelChangedNotification, { { "oldChannel", old }, { "newChannel", channel } });
-    log("📡 Update channel changed: " + std::string(rawValue(old)) + " → " + std::string(rawValue(channel)));
+    log("Update channel changed: " + std::string(rawValue(old)) + " → " + std::string(rawValue(channel)));
 }
 
 std::string UpdateChannelManager::feedURL(std::string_view base) const

@@ -68,12 +68,22 @@ UpdateChecker::~UpdateChecker()
 std::string UpdateChecker::feedURL() const
 {
     auto url = channels_.feedURL(updateFeedBaseURL(platform_.environment));
-    log("📡 Sparkle feed URL: " + url);
+    log("Update feed: " + url);
     return url;
 }
 
-void UpdateChecker::start()
+void UpdateChecker::start(NotificationCenter& notifications)
 {
+    // Posted from whichever thread changed the channel; the check starts on the main thread.
+    channelObservation_ = notifications.observe(std::string(UpdateChannelManager::channelChangedNotification),
+        [this, alive = lifetime_.token()](const NotificationUserInfo&) {
+            platform_.scheduler.schedule(std::chrono::milliseconds(0), [this, alive] {
+                if (alive.expired()) return;
+                resetUpdateCycle();
+                checkForUpdatesInBackground();
+            });
+        });
+    log(std::string("Update checks on the ") + std::string(rawValue(channels_.currentChannel())) + " channel");
     const auto last = platform_.defaults.real(lastCheckTimeKey);
     const auto now = std::chrono::duration<double>(platform_.clock.systemNow().time_since_epoch()).count();
     const auto interval = std::chrono::duration<double>(checkInterval).count();
@@ -110,13 +120,27 @@ void UpdateChecker::checkForUpdates()
 
 void UpdateChecker::check(bool interactive)
 {
+    auto url = feedURL();
+    if (routesNowhere(url)) {
+        log("No update server is set: updates are not checked");
+        if (interactive) {
+            platform_.dialogs.runAlert(Alert {
+                .message = "No Update Server",
+                .informativeText
+                = "This build of Tidelumine has no update server set, so it cannot look for a newer version.",
+                .style = AlertStyle::informational,
+                .buttons = { "OK" },
+            });
+        }
+        return;
+    }
     // One check at a time: a newer request replaces the one under way.
     if (worker_.joinable()) {
         worker_.request_stop();
         worker_.join();
     }
-    worker_ = std::jthread([this, alive = lifetime_.token(), url = feedURL(), interactive, version = currentVersion_](
-                               std::stop_token stop) {
+    worker_ = std::jthread([this, alive = lifetime_.token(), url = std::move(url), interactive,
+                               version = currentVersion_](std::stop_token stop) {
         bool cancelled = false;
         auto outcome = fetchOutcome(platform_.transport, url, version, stop, cancelled);
         if (cancelled) return;
@@ -136,7 +160,7 @@ void UpdateChecker::finish(const UpdateCheckOutcome& outcome, bool interactive)
         scheduleCycle(checkInterval);
     }
     if (const auto* update = std::get_if<AppcastItem>(&outcome.result)) {
-        log("✅ Update found: " + update->displayVersion + " (" + update->version + ")");
+        log("Update found: " + update->displayVersion + " (" + update->version + ")");
         const auto answer = platform_.dialogs.runAlert(Alert {
             .message = "A new version of Tidelumine is available!",
             .informativeText = "Tidelumine " + update->displayVersion + " is available; you have " + currentVersion_
@@ -147,7 +171,7 @@ void UpdateChecker::finish(const UpdateCheckOutcome& outcome, bool interactive)
         });
         if (answer == 0 && !update->link.empty() && openLink_) openLink_(update->link);
     } else if (std::holds_alternative<NoUpdate>(outcome.result)) {
-        log("ℹ️  No updates available");
+        log("No updates available");
         if (interactive) {
             platform_.dialogs.runAlert(Alert {
                 .message = "You're up to date!",
@@ -158,7 +182,7 @@ void UpdateChecker::finish(const UpdateCheckOutcome& outcome, bool interactive)
         }
     } else {
         const auto& failure = std::get<CheckFailed>(outcome.result);
-        log("⚠️ Update check failed: " + failure.message);
+        log("Update check failed: " + failure.message);
         if (interactive) {
             platform_.dialogs.runAlert(Alert {
                 .message = "Update Error!",

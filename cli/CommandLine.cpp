@@ -17,7 +17,8 @@ constexpr const char* desktopUsage
     = "usage: tidelumine-cli desktop PACKAGE|IN.heic [--gnome DIR|--plasma DIR|--apply] "
       "[--location LAT,LON] [--date YYYY-MM-DD]\n"
       "       tidelumine-cli desktop --refresh [--date YYYY-MM-DD] | --status | --remove NAME";
-constexpr const char* generalUsage = "usage: tidelumine-cli export|open-heic|desktop ... | --help | --version";
+constexpr const char* generalUsage
+    = "usage: tidelumine-cli export|open-heic|desktop ... | help [COMMAND] | --help | -V, --version";
 
 constexpr const char* exportAbout
     = "    Writes the project's dynamic HEIC as the window's export does with these options\n"
@@ -262,14 +263,27 @@ Result<Command, UsageError> parseDesktop(const std::vector<std::string>& argumen
     return Command { std::move(command) };
 }
 
+// "help COMMAND" is COMMAND's own help; "help" alone, the whole.
+Result<Command, UsageError> parseHelp(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() < 2) return Command { HelpCommand { helpText() } };
+    if (arguments.size() > 2) return UsageError { "help takes one command", generalUsage };
+    const std::string& topic = arguments[1];
+    if (topic == "export") return commandHelp(exportUsage, exportAbout);
+    if (topic == "open-heic") return commandHelp(openHeicUsage, openHeicAbout);
+    if (topic == "desktop") return commandHelp(desktopUsage, desktopAbout);
+    return UsageError { "no help for " + topic + ": the commands are export, open-heic and desktop", generalUsage };
+}
+
 } // namespace
 
 Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& arguments)
 {
     if (arguments.empty()) return UsageError { "no command given", generalUsage };
     const std::string& command = arguments.front();
-    if (command == "--help" || command == "-h" || command == "help") return Command { HelpCommand { helpText() } };
-    if (command == "--version") return Command { VersionCommand {} };
+    if (command == "--help" || command == "-h") return Command { HelpCommand { helpText() } };
+    if (command == "help") return parseHelp(arguments);
+    if (command == "--version" || command == "-V") return Command { VersionCommand {} };
     if (command == "export")
         return asksForHelp(arguments) ? commandHelp(exportUsage, exportAbout) : parseExport(arguments);
     if (command == "open-heic")

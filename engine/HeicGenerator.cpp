@@ -208,7 +208,7 @@ public:
     static void warnBeyondLevel(const cv::Mat& pixels, int index)
     {
         if (pixels.cols > largestLevelWidth || pixels.rows > largestLevelHeight)
-            log("⚠️ Frame " + std::to_string(index + 1) + " is " + std::to_string(pixels.cols) + "x"
+            log("Warning: Frame " + std::to_string(index + 1) + " is " + std::to_string(pixels.cols) + "x"
                 + std::to_string(pixels.rows) + ", larger than HEVC allows (8192x4352); some viewers may not show it");
     }
 

@@ -66,12 +66,12 @@ GenerationResult<std::vector<GeneratedImage>> ClientSideImageGenerator::generate
     std::vector<GeneratedImage> images { { base.value(), "image/png" } };
     if (onImageGenerated) onImageGenerated(base.value(), "night");
     if (onProgress) onProgress(1, totalImages, "Original complete, relighting...");
-    log("✅ Original complete");
+    log("Original complete");
 
     const auto batches = chunkPhases(lightingPhases, concurrency);
     for (std::size_t index = 0; index < batches.size(); ++index) {
         const auto number = std::to_string(index + 1);
-        log("🔵 Batch " + number + "/" + std::to_string(batches.size()) + ": " + joinedNames(batches[index]));
+        log("Batch " + number + "/" + std::to_string(batches.size()) + ": " + joinedNames(batches[index]));
         auto relit = relightBatch(batches[index], prompts.value(), base.value(), model, stop);
         if (!relit.ok()) return relit.error();
         for (auto& data : relit.value())
@@ -79,9 +79,9 @@ GenerationResult<std::vector<GeneratedImage>> ClientSideImageGenerator::generate
 
         const auto done = std::to_string(images.size());
         if (onProgress) onProgress(static_cast<int>(images.size()), totalImages, "Completed " + done + "/11 images...");
-        log("✅ Batch " + number + " complete (" + done + "/11 total)");
+        log("Batch " + number + " complete (" + done + "/11 total)");
     }
-    log("✅ Timeline generation complete: " + std::to_string(images.size()) + " images");
+    log("Timeline generation complete: " + std::to_string(images.size()) + " images");
     return images;
 }
 
@@ -91,12 +91,12 @@ GenerationResult<std::string> ClientSideImageGenerator::baseImage(const PromptTe
 {
     if (referenceImage) {
         if (onProgress) onProgress(0, totalImages, "Using reference image...");
-        log("🎨 Using reference image for relighting");
+        log("Using reference image for relighting");
         return *referenceImage;
     }
     if (onProgress) onProgress(0, totalImages, "Generating original image...");
     if (onPhaseStarted) onPhaseStarted("night");
-    log("🎨 Generating original image...");
+    log("Generating original image...");
     const auto filled = PromptManager::fillTemplate(prompts.templates.original, { { "userPrompt", prompt } });
     return proxyClient_.generateImage(filled, model, stop);
 }
@@ -118,7 +118,7 @@ GenerationResult<std::vector<std::string>> ClientSideImageGenerator::relightBatc
                     if (onPhaseStarted) onPhaseStarted(phase.name);
                     const auto filled = PromptManager::fillTemplate(prompts.templates.relight,
                         { { "phaseDescription", phase.timeOfDay + ". " + phase.description } });
-                    log("  🌅 Relighting for " + phase.name + "...");
+                    log("  Relighting for " + phase.name + "...");
                     auto image = proxyClient_.editImage(base, filled, model, batchStop.get_token());
                     if (!image.ok()) {
                         failure.record(image.error());
@@ -126,7 +126,7 @@ GenerationResult<std::vector<std::string>> ClientSideImageGenerator::relightBatc
                         return;
                     }
                     if (onImageGenerated) onImageGenerated(image.value(), phase.name);
-                    log("  ✅ " + phase.name + " complete");
+                    log("  " + phase.name + " complete");
                     results[place] = std::move(image.value());
                 } catch (const std::exception& error) {
                     // A throwing callback must not take the process down with it.

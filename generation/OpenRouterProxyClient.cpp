@@ -102,7 +102,7 @@ GenerationResult<std::string> OpenRouterProxyClient::send(
     const auto* rejection = first.ok() ? nullptr : std::get_if<ProxyError>(&first.error());
     if (!rejection || rejection->kind != ProxyError::Kind::unauthorized) return first;
 
-    log("⚠️  Token expired, retrying with fresh token...");
+    log("Token expired, retrying with fresh token...");
     tokenManager_.invalidateToken(token.value());
     auto fresh = tokenManager_.getToken(stop);
     if (!fresh.ok()) return fresh.error();
@@ -123,26 +123,26 @@ GenerationResult<std::string> OpenRouterProxyClient::perform(const HttpRequest& 
         const std::string_view token
             = authorization.starts_with(bearer) ? std::string_view(authorization).substr(bearer.size()) : "";
         const std::string details = text::quotedReplyBody(response.body, token).value_or("No error details");
-        log("❌ Proxy error (" + std::to_string(response.status) + "): " + details);
+        log("Proxy error (" + std::to_string(response.status) + "): " + details);
         return ProxyError { ProxyError::Kind::serverError, response.status, details };
     }
 
     ProviderReply parsed(std::move(response.body), { { .name = "url", .dataAddress = true }, { .name = "b64_json" } });
     const Json& reply = parsed.json();
     if (!reply.is_object()) {
-        log("❌ Failed to parse JSON response");
+        log("Failed to parse JSON response");
         return ProxyError { ProxyError::Kind::invalidImageResponse };
     }
-    log("📦 OpenRouter response keys: " + joinedKeys(reply));
+    log("OpenRouter response keys: " + joinedKeys(reply));
     if (auto error = errorInReply(reply)) return *error;
 
     const Json* message = firstChoiceMessage(reply);
     if (!message) {
-        log("❌ Missing choices or message in response");
-        log("📄 Response structure:\n" + reply.dump(2, ' ', false, Json::error_handler_t::replace));
+        log("Missing choices or message in response");
+        log("Response structure:\n" + reply.dump(2, ' ', false, Json::error_handler_t::replace));
         return ProxyError { ProxyError::Kind::invalidImageResponse };
     }
-    log("💬 Message keys: " + joinedKeys(*message));
+    log("Message keys: " + joinedKeys(*message));
     return extractProxyImage(parsed, *message, context_.transport, context_.networkLog, stop);
 }
 

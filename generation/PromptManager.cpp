@@ -54,7 +54,7 @@ void PromptManager::loadCachedPrompts()
         lastFetch_ = std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*fetchedAt)));
     }
-    log("✅ Loaded cached prompts (v" + cachedPrompts_->version + ")");
+    log("Loaded cached prompts (v" + cachedPrompts_->version + ")");
 }
 
 bool PromptManager::isFresh() const
@@ -72,9 +72,9 @@ GenerationResult<PromptTemplates> PromptManager::getPrompts(std::stop_token stop
     auto fetched = fetchFromServer(stop);
     if (fetched.ok() || isCancellation(fetched.error())) return fetched;
 
-    log("⚠️  Failed to fetch prompts from server: " + describe(fetched.error()));
+    log("Failed to fetch prompts from server: " + describe(fetched.error()));
     if (cachedPrompts_) {
-        log("✅ Using cached prompts (v" + cachedPrompts_->version + ")");
+        log("Using cached prompts (v" + cachedPrompts_->version + ")");
         return *cachedPrompts_;
     }
     return loadBundledPrompts();
@@ -100,7 +100,7 @@ GenerationResult<PromptTemplates> PromptManager::fetchFromServer(std::stop_token
     lastFetch_ = now;
     context_.defaults.set(cacheKey, DefaultsData { response.body });
     context_.defaults.set(cacheTimeKey, secondsSinceEpoch(now));
-    log("✅ Prompts fetched from server (v" + prompts->version + ")");
+    log("Prompts fetched from server (v" + prompts->version + ")");
     return std::move(*prompts);
 }
 
@@ -114,7 +114,7 @@ GenerationResult<PromptTemplates> PromptManager::loadBundledPrompts() const
     if (!file) return PromptError { PromptError::Kind::noBundledPrompts };
     auto prompts = PromptTemplates::decode(contents.str());
     if (!prompts) return PromptError { PromptError::Kind::noBundledPrompts };
-    log("✅ Using bundled prompts (v" + prompts->version + ")");
+    log("Using bundled prompts (v" + prompts->version + ")");
     return std::move(*prompts);
 }
 

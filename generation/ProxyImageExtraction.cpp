@@ -75,18 +75,18 @@ GenerationResult<std::string> extractProxyImage(ProviderReply& reply, const Json
             if (const auto url = json::text(*imageURL, "url")) {
                 if (auto inlined = reply.takeDataAddress(*url, false);
                     inlined && inlined->header->starts_with("data:image/")) {
-                    log("✅ Extracted image from message.images[].image_url.url (base64 data URL)");
+                    log("Extracted image from message.images[].image_url.url (base64 data URL)");
                     return picture(std::move(inlined->bytes));
                 }
                 if (isDownloadable(*url)) {
-                    logAddress("🌐 Downloading image from URL: ", *url);
+                    logAddress("Downloading image from URL: ", *url);
                     return download(*url, transport, stop);
                 }
             }
         }
         if (const auto encoded = json::text(*image, "b64_json")) {
             if (auto bytes = reply.takeBase64(*encoded, false)) {
-                log("✅ Extracted image from message.images[].b64_json");
+                log("Extracted image from message.images[].b64_json");
                 return picture(std::move(*bytes));
             }
         }
@@ -94,20 +94,20 @@ GenerationResult<std::string> extractProxyImage(ProviderReply& reply, const Json
 
     if (const auto content = json::text(message, "content")) {
         if (isDownloadable(*content)) {
-            logAddress("🌐 Downloading image from URL: ", *content);
+            logAddress("Downloading image from URL: ", *content);
             return download(*content, transport, stop);
         }
-        log("📝 Message content: " + std::string(text::prefixCharacters(*content, 200)) + "...");
+        log("Message content: " + std::string(text::prefixCharacters(*content, 200)) + "...");
     }
 
     if (const Json* entry = firstElement(json::member(reply.json(), "data"))) {
         if (const auto url = json::text(*entry, "url"); url && isWebURL(*url)) {
-            logAddress("🌐 Downloading image from data[].url: ", *url);
+            logAddress("Downloading image from data[].url: ", *url);
             return download(*url, transport, stop);
         }
     }
 
-    log("❌ Could not extract image from any known format");
+    log("Could not extract image from any known format");
     if (auto words = wordsOf(message)) return providerDeclined(*words);
     return ProxyError { ProxyError::Kind::invalidImageResponse };
 }

@@ -97,7 +97,7 @@ void TokenManager::invalidateToken(std::string_view rejectedToken)
 
 GenerationResult<TokenManager::FreshToken> TokenManager::fetchNewToken(std::stop_token stop)
 {
-    log("🔑 Fetching new token...");
+    log("Fetching new token...");
     const auto url = serverURL_ + "/api/token";
     if (!isWebURL(url)) return TokenError { TokenError::Kind::invalidURL };
 
@@ -111,7 +111,7 @@ GenerationResult<TokenManager::FreshToken> TokenManager::fetchNewToken(std::stop
     if (!sent.ok()) return sent.error();
     const HttpResponse& response = sent.value();
     if (response.status != 200) {
-        log("❌ Token fetch failed: " + std::to_string(response.status));
+        log("Token fetch failed: " + std::to_string(response.status));
         return TokenError { TokenError::Kind::serverError, response.status };
     }
 
@@ -124,7 +124,7 @@ GenerationResult<TokenManager::FreshToken> TokenManager::fetchNewToken(std::stop
     auto token = reply["token"].get<std::string>();
     if (!isUsableToken(token)) return TokenError { TokenError::Kind::invalidResponse };
 
-    log("✅ Token fetched (expires in " + std::to_string(*expiresIn) + "s)");
+    log("Token fetched (expires in " + std::to_string(*expiresIn) + "s)");
     return FreshToken { std::move(token), *expiresIn };
 }
 

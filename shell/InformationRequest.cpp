@@ -10,7 +10,7 @@ std::optional<std::string> informationRequested(const std::vector<std::string>& 
 {
     const auto given = [&](const char* option) { return std::ranges::find(arguments, option) != arguments.end(); };
     if (given("--help") || given("-h"))
-        return "usage: Tidelumine [PROJECT.vorrind | WALLPAPER.heic]...\n"
+        return "usage: tidelumine [PROJECT.vorrind | WALLPAPER.heic]...\n"
                "Opens the given projects in the window. tidelumine-cli exports, opens and sets wallpapers\n"
                "from scripts.\n"
                "  -h, --help     show this text\n"

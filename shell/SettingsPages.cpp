@@ -52,8 +52,8 @@ GeneralSettingsView::GeneralSettingsView(const BundleInfo& bundle, QWidget* pare
 {
     auto* stack = pageStack(this, 12);
     stack->addWidget(makeLabel(QStringLiteral("Application Settings"), TextStyle::headline, false, this));
-    auto* about = makeLabel(QStringLiteral("Tidelumine creates dynamic wallpapers for macOS using solar position data "
-                                           "and AI-generated images."),
+    auto* about = makeLabel(QStringLiteral("Tidelumine makes dynamic desktop wallpapers for GNOME and KDE "
+                                           "Plasma from the sun's position and AI-generated images."),
         TextStyle::caption, true, this);
     about->setWordWrap(true);
     stack->addWidget(about);

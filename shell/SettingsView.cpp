@@ -64,7 +64,8 @@ SettingsView::SettingsTab SettingsView::selectedTab() const
 
 void SettingsView::selectTab(SettingsTab tab)
 {
-    tabs_->setCurrentIndex(static_cast<int>(tab));
+    if (const auto shown = std::ranges::find(allTabs, tab); shown != allTabs.end())
+        tabs_->setCurrentIndex(static_cast<int>(shown - allTabs.begin()));
 }
 
 void SettingsView::showEvent(QShowEvent* event)

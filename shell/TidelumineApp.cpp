@@ -11,6 +11,7 @@
 #include <QUrl>
 
 namespace tl {
+#if TIDELUMINE_UPDATE_CHECK
 namespace {
 
 void openInBrowser(const std::string& link)
@@ -19,6 +20,7 @@ void openInBrowser(const std::string& link)
 }
 
 } // namespace
+#endif
 
 TidelumineApp::TidelumineApp(PlatformServices services)
     : channels(services.defaults, notifications)
@@ -28,11 +30,16 @@ TidelumineApp::TidelumineApp(PlatformServices services)
     , projectIO(services.dialogs, services.scheduler)
     , saveFlow(projectIO, uiState)
     , commandCenter(appState, uiState, projectIO, saveFlow)
+#if TIDELUMINE_UPDATE_CHECK
     , updater(services, channels, openInBrowser, mainBundle().shortVersion.value_or("0"))
+#endif
     , generation(services.transport, services.defaults, services.environment, services.clock)
     , services_(services)
 {
+#if TIDELUMINE_UPDATE_CHECK
+    // The window offers Check for Updates only when there is a check to run.
     commandCenter.updateCheck = [this] { updater.checkForUpdates(); };
+#endif
     // The sheets reach the server the settings window names, custom address included.
     generation.serverURL = [this] { return settings().serverURL(); };
 }
@@ -49,7 +56,10 @@ void TidelumineApp::start(const std::vector<std::filesystem::path>& documents)
             .quit = [this] { requestQuit(); },
             .showSettings = [this] { showSettings(); },
         });
-    lifecycle.applicationDidFinishLaunching(updater, notifications, services_.defaults);
+    lifecycle.applicationDidFinishLaunching();
+#if TIDELUMINE_UPDATE_CHECK
+    updater.start(notifications);
+#endif
     window_->show();
     workingFolderSweep_ = std::jthread([] {
         std::error_code error;

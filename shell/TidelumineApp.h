@@ -9,7 +9,9 @@
 #include "app/ProjectIO.h"
 #include "app/SaveFlowCoordinator.h"
 #include "app/UpdateChannel.h"
+#if TIDELUMINE_UPDATE_CHECK
 #include "app/UpdateChecker.h"
+#endif
 #include "generation/GenerationServices.h"
 #include "platform/NotificationCenter.h"
 
@@ -30,7 +32,7 @@ public:
     explicit TidelumineApp(PlatformServices services);
     ~TidelumineApp();
 
-    // Shows the main window and starts the update cycle; `documents` are opened as
+    // Shows the main window and starts the update cycle (in a build with one); `documents` are opened as
     // if the desktop asked for them.
     void start(const std::vector<std::filesystem::path>& documents);
     // Quits unless the unsaved-changes flow keeps the application running.
@@ -45,12 +47,17 @@ public:
     ProjectIO projectIO;
     SaveFlowCoordinator saveFlow;
     AppCommandCenter commandCenter;
+#if TIDELUMINE_UPDATE_CHECK
     UpdateChecker updater;
+#endif
     GenerationServices generation;
 
     // The one settings store, made at its first use.
     AppSettings& settings();
-    MainWindow* mainWindow() { return window_.get(); }
+    MainWindow* mainWindow()
+    {
+        return window_.get();
+    }
 
 private:
     PlatformServices services_;

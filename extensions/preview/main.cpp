@@ -2,6 +2,7 @@
 
 #include "extensions/common/UsageRequest.h"
 #include "extensions/preview/PreviewViewController.h"
+#include "platform/qt/DisplayStart.h"
 
 #include <QApplication>
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tidelumine-quicklook PACKAGE\n");
         return 64; // EX_USAGE
     }
-    QApplication application(argc, argv);
+    const auto application = tl::startApplication(argc, argv, "tidelumine-quicklook");
     tl::preview::PreviewViewController preview;
     preview.preparePreviewOfFile(QString::fromLocal8Bit(argv[1]));
     preview.show();

@@ -11,11 +11,12 @@ QString message(ThumbnailError error)
 {
     switch (error) {
     case ThumbnailError::failedToLoadProject:
-        return QStringLiteral("Failed to load project");
+        return QStringLiteral("not a project package (a folder holding a readable project.json); this program "
+                              "makes thumbnails of projects only");
     case ThumbnailError::noImages:
-        return QStringLiteral("No images in project");
+        return QStringLiteral("the project holds no images");
     case ThumbnailError::failedToLoadImage:
-        return QStringLiteral("Failed to load image");
+        return QStringLiteral("the project's chosen frame cannot be read as a picture");
     }
     return {};
 }

@@ -4,14 +4,12 @@
 
 namespace tl::thumbnail {
 
-// Failures reported to whoever asked for a thumbnail; the code doubles as the exit status.
+// Failures reported to whoever asked for a thumbnail, in words; the code doubles as the exit status.
 enum class ThumbnailError {
     failedToLoadProject = 1,
     noImages = 2,
     failedToLoadImage = 3,
 };
-
-inline constexpr char thumbnailErrorDomain[] = "com.hollowquart.Velmar";
 
 int code(ThumbnailError error);
 QString message(ThumbnailError error);

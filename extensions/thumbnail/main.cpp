@@ -93,10 +93,7 @@ int main(int argc, char** argv)
 
     const auto thumbnail = ThumbnailProvider::makeThumbnail(arguments->input, arguments->size);
     if (const auto* error = std::get_if<ThumbnailError>(&thumbnail)) {
-        printLine(QStringLiteral("%1 error %2: %3")
-                      .arg(QLatin1String(thumbnailErrorDomain))
-                      .arg(code(*error))
-                      .arg(message(*error)));
+        printLine(QStringLiteral("tidelumine-thumbnailer: %1: %2").arg(arguments->input, message(*error)));
         return code(*error);
     }
     if (!writePng(std::get<QImage>(thumbnail), arguments->output)) {

@@ -317,7 +317,7 @@ TEST_F(ProjectIOTest, FileNamesInAnotherEncodingStillSaveAndStayInTheRecentList)
     save(folder("Caf\xE9.vorrind"));
     EXPECT_TRUE(fs::exists(folder("Caf\xE9.vorrind/images/caf\xEF\xBF\xBD.png")));
     EXPECT_EQ(state.recentProjects.get().front().displayName, "Caf\xEF\xBF\xBD");
-    EXPECT_TRUE(logs.anyStartsWith("💾 Saved 1 recent projects"));
+    EXPECT_TRUE(logs.anyStartsWith("Saved 1 recent projects"));
     AppState reloaded(defaults);
     EXPECT_EQ(reloaded.recentProjects.get().size(), 1u);
 }

@@ -384,7 +384,7 @@ TEST_F(LifecycleTest, SaveAsProposesThePackageNameInTheLastSaveFolder)
 TEST_F(LifecycleTest, CheckForUpdatesWithoutACheckerOnlyWarns)
 {
     commands.checkForUpdates();
-    EXPECT_TRUE(logs.contains("⚠️  App delegate not available"));
+    EXPECT_TRUE(logs.contains("This build has no update check"));
 }
 
 } // namespace

@@ -54,12 +54,12 @@ TEST_F(SettingsTest, ChannelChangesAreStoredAnnouncedOnceAndLogged)
     AppSettings settings(defaults, channels, environment);
     settings.updateChannel = UpdateChannel::stable;
     EXPECT_TRUE(posted.empty());
-    EXPECT_FALSE(logs.anyStartsWith("📡"));
+    EXPECT_FALSE(logs.anyStartsWith("Update channel changed"));
 
     settings.updateChannel = UpdateChannel::beta;
     EXPECT_THAT(posted, ElementsAre(std::pair { UpdateChannel::stable, UpdateChannel::beta }));
     EXPECT_EQ(defaults.string(UpdateChannelManager::channelKey), "beta");
-    EXPECT_TRUE(logs.contains("📡 Update channel changed: stable → beta"));
+    EXPECT_TRUE(logs.contains("Update channel changed: stable → beta"));
 
     settings.useCustomServer = true;
     settings.customServerURL = "http://localhost:8080";
@@ -101,14 +101,14 @@ TEST_F(SettingsTest, ServerAddressPrefersATypedCustomAddressThenTheEnvironmentTh
 
     settings.customServerURL = "";
     const std::string release = settings.serverURL();
-    EXPECT_TRUE(logs.contains("🔧 Using RELEASE serverURL: " + release));
+    EXPECT_TRUE(logs.contains("Using the release server: " + release));
     EXPECT_FALSE(release.ends_with("/"));
 
     const FixedEnvironment empty = variable("API_SERVER_URL", "");
     EXPECT_EQ(resolvedServerURL(empty), release);
     const FixedEnvironment set = variable("API_SERVER_URL", "http://127.0.0.1:9");
     EXPECT_EQ(resolvedServerURL(set), "http://127.0.0.1:9");
-    EXPECT_TRUE(logs.contains("🔧 Using API_SERVER_URL from environment: http://127.0.0.1:9"));
+    EXPECT_TRUE(logs.contains("Using API_SERVER_URL from the environment: http://127.0.0.1:9"));
 
     EXPECT_EQ(updateFeedBaseURL(variable("SPARKLE_FEED_BASE_URL", "")), updateFeedBaseURL(environment));
     EXPECT_EQ(updateFeedBaseURL(variable("SPARKLE_FEED_BASE_URL", "http://h")), "http://h");

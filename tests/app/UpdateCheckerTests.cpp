@@ -1,11 +1,12 @@
-#include "app/AppLifecycleDelegate.h"
 #include "app/AppSettings.h"
 #include "app/Appcast.h"
+#include "app/ServerAddresses.h"
 #include "app/UpdateChecker.h"
 #include "platform/http/CurlTransport.h"
 #include "support/LogRecorder.h"
 #include "support/LoopbackServer.h"
 #include "support/ScriptedDialogs.h"
+#include "support/UnreachableTransport.h"
 
 #include <gmock/gmock.h>
 
@@ -94,12 +95,11 @@ protected:
 
 TEST_F(UpdateCheckerTest, AChannelChangeRunsOneBackgroundCheckOnTheBetaFeedAndOffersTheRelease)
 {
-    AppLifecycleDelegate lifecycle(scheduler, {});
-    lifecycle.applicationDidFinishLaunching(checker, notifications, defaults);
-    EXPECT_TRUE(logs.contains("✅ Sparkle initialized - update channel: stable"));
+    checker.start(notifications);
+    EXPECT_TRUE(logs.contains("Update checks on the stable channel"));
     deliver();
     EXPECT_EQ(stableRequests, 1);
-    EXPECT_TRUE(logs.contains("ℹ️  No updates available"));
+    EXPECT_TRUE(logs.contains("No updates available"));
     EXPECT_TRUE(dialogs.alerts.empty());
     EXPECT_TRUE(defaults.real(UpdateChecker::lastCheckTimeKey));
 
@@ -110,8 +110,8 @@ TEST_F(UpdateCheckerTest, AChannelChangeRunsOneBackgroundCheckOnTheBetaFeedAndOf
     deliver();
     EXPECT_EQ(betaRequests, 1);
     EXPECT_EQ(stableRequests, 1);
-    EXPECT_TRUE(logs.contains("📡 Sparkle feed URL: " + server.url("/api/updates/appcast-beta.xml")));
-    EXPECT_TRUE(logs.contains("✅ Update found: 0.2 beta (0.2.0)"));
+    EXPECT_TRUE(logs.contains("Update feed: " + server.url("/api/updates/appcast-beta.xml")));
+    EXPECT_TRUE(logs.contains("Update found: 0.2 beta (0.2.0)"));
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].message, "A new version of Tidelumine is available!");
     EXPECT_THAT(opened, ElementsAre("https://example.org/r/0.2.0?a=1&b=2"));
@@ -123,7 +123,7 @@ TEST_F(UpdateCheckerTest, BrokenFeedsAndRefusedConnectionsStaySilentInTheBackgro
     stableFeed = "<html>oops</html>";
     checker.checkForUpdatesInBackground();
     deliver();
-    EXPECT_TRUE(logs.anyStartsWith("⚠️ Update check failed: "));
+    EXPECT_TRUE(logs.anyStartsWith("Update check failed: "));
 
     testing::LoopbackServer closed;
     const std::string refused = closed.url();
@@ -147,7 +147,7 @@ TEST_F(UpdateCheckerTest, TheCycleWaitsADayFromTheLastCheckAndAResetDropsTheOldT
 {
     const double now = std::chrono::duration<double>(systemClock().systemNow().time_since_epoch()).count();
     defaults.set(UpdateChecker::lastCheckTimeKey, now - 3600.0);
-    checker.start();
+    checker.start(notifications);
     scheduler.runAll();
     EXPECT_EQ(stableRequests, 0);
     EXPECT_EQ(scheduler.pendingCount(), 1u);
@@ -160,6 +160,31 @@ TEST_F(UpdateCheckerTest, TheCycleWaitsADayFromTheLastCheckAndAResetDropsTheOldT
     checker.checkForUpdates();
     deliver();
     EXPECT_EQ(dialogs.alerts.back().message, "You're up to date!");
+}
+
+// The build's default addresses route nowhere: nothing is asked of them, in the background or when
+// the user asks, who is told at once that no update server is set.
+TEST_F(UpdateCheckerTest, AFeedThatRoutesNowhereIsNeverAskedAndTheUserIsToldAtOnce)
+{
+    testing::UnreachableTransport counting;
+    FixedEnvironment unset { std::map<std::string, std::string, std::less<>> {
+        { "SPARKLE_FEED_BASE_URL", "https://updates.tidelumine.invalid" } } };
+    UpdateChecker unreachable { PlatformServices { defaults, dialogs, scheduler, counting, unset, systemClock() },
+        channels, {}, "0.1.0" };
+    unreachable.start(notifications);
+    dialogs.answerAlert(0);
+    unreachable.checkForUpdates();
+    scheduler.runAll();
+    EXPECT_TRUE(counting.urls().empty());
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0].message, "No Update Server");
+    EXPECT_TRUE(logs.contains("No update server is set: updates are not checked"));
+
+    for (const auto* nowhere : { "https://updates.tidelumine.invalid", "http://user@Feed.INVALID.:8080/x", "invalid" })
+        EXPECT_TRUE(routesNowhere(nowhere)) << nowhere;
+    for (const auto* somewhere :
+        { "https://invalid.example.org", "http://127.0.0.1:8787", "https://a.invalidated.org" })
+        EXPECT_FALSE(routesNowhere(somewhere)) << somewhere;
 }
 
 } // namespace

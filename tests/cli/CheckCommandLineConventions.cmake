@@ -39,6 +39,10 @@ row(0 "usage: tidelumine-cli desktop" "" "${CLI}" --help)
 row(0 "usage: tidelumine-cli export PACKAGE" "open-heic" "${CLI}" export --help)
 row(0 "usage: tidelumine-cli open-heic" "desktop" "${CLI}" open-heic "${SAMPLE}" -h)
 row(0 "usage: tidelumine-cli desktop" "export" "${CLI}" desktop --help --gnome)
+row(0 "usage: tidelumine-cli export PACKAGE" "open-heic" "${CLI}" help export)
+row(2 "no help for frobnicate" "" "${CLI}" help frobnicate)
+# -V is --version, as most programs have it.
+row(0 "tidelumine-cli " "usage" "${CLI}" -V)
 
 # Usage errors exit 2 and say what is allowed; a joined value is read as a separate one is.
 row(2 "--canvas 0x0: The custom width “0” is below 1 pixel. Each side is a whole number of pixels from 1 to 16384."

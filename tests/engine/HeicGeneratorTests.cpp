@@ -299,7 +299,7 @@ TEST_F(HeicGeneratorTest, OddAndOversizedFramesAreStillWritten)
     std::vector<std::string> warnings;
     {
         LogCapture capture([&](const std::string& line) {
-            if (line.rfind("⚠️ ", 0) == 0) warnings.push_back(line);
+            if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
         });
         const auto result = generator.generate(images, WallpaperMode::time, output, std::nullopt);
         ASSERT_TRUE(result) << result.error().description();

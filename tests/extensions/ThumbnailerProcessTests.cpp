@@ -84,16 +84,23 @@ void PrintTo(const FailureCase& testCase, std::ostream* out)
 }
 
 const FailureCase failureCases[] = {
-    { "NoRecord", nullptr, 1, "Failed to load project" },
-    { "UnreadableRecord", R"({"images":[{"fileName":"day.png","isTween":"yes"}]})", 1, "Failed to load project" },
-    { "ImagesAbsent", R"({"version":"1.0"})", 2, "No images in project" },
-    { "ImagesEmpty", R"({"images":[]})", 2, "No images in project" },
+    { "NoRecord", nullptr, 1,
+        "not a project package (a folder holding a readable project.json); this program makes thumbnails of projects "
+        "only" },
+    { "UnreadableRecord", R"({"images":[{"fileName":"day.png","isTween":"yes"}]})", 1,
+        "not a project package (a folder holding a readable project.json); this program makes thumbnails of projects "
+        "only" },
+    { "ImagesAbsent", R"({"version":"1.0"})", 2, "the project holds no images" },
+    { "ImagesEmpty", R"({"images":[]})", 2, "the project holds no images" },
     // Other frames exist, but only the chosen one is tried.
     { "ChosenFrameMissing", R"({"images":[{"fileName":"gone.png","altitude":10},{"fileName":"day.png"}]})", 3,
-        "Failed to load image" },
-    { "ChosenFrameNotAnImage", R"({"images":[{"fileName":"notes.png"}]})", 3, "Failed to load image" },
-    { "EscapeByParentFolder", R"({"images":[{"fileName":"../cover.png"}]})", 3, "Failed to load image" },
-    { "EscapeBySymlink", R"({"images":[{"fileName":"link.png"}]})", 3, "Failed to load image" },
+        "the project's chosen frame cannot be read as a picture" },
+    { "ChosenFrameNotAnImage", R"({"images":[{"fileName":"notes.png"}]})", 3,
+        "the project's chosen frame cannot be read as a picture" },
+    { "EscapeByParentFolder", R"({"images":[{"fileName":"../cover.png"}]})", 3,
+        "the project's chosen frame cannot be read as a picture" },
+    { "EscapeBySymlink", R"({"images":[{"fileName":"link.png"}]})", 3,
+        "the project's chosen frame cannot be read as a picture" },
 };
 
 class ThumbnailFailureTest : public ::testing::TestWithParam<FailureCase> { };
@@ -114,9 +121,7 @@ TEST_P(ThumbnailFailureTest, ExitsWithTheErrorCodeAndWritesNothing)
     const ProcessRun run = runThumbnailer({ package.path(), output });
     EXPECT_EQ(run.exitCode, GetParam().exitCode);
     EXPECT_EQ(run.errors.trimmed(),
-        QStringLiteral("com.hollowquart.Velmar error %1: %2")
-            .arg(GetParam().exitCode)
-            .arg(QString::fromUtf8(GetParam().message)));
+        QStringLiteral("tidelumine-thumbnailer: %1: %2").arg(package.path(), QString::fromUtf8(GetParam().message)));
     EXPECT_FALSE(QFile::exists(output));
 }
 

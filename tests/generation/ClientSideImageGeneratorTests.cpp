@@ -83,11 +83,11 @@ TEST_F(TimelineGeneratorTest, RelightsTenPhasesInOrderThreeAtATime)
     // Within the first batch the slow night phase arrives after the other two.
     EXPECT_EQ(events.generated[3], "night=" + relitImage(generator.lightingPhases[0]));
 
-    EXPECT_TRUE(log.contains("🔵 Batch 1/4: night, astronomical, nautical"));
-    EXPECT_TRUE(log.contains("🔵 Batch 4/4: sunset"));
-    EXPECT_TRUE(log.contains("  🌅 Relighting for golden_pm..."));
-    EXPECT_TRUE(log.contains("✅ Batch 3 complete (10/11 total)"));
-    EXPECT_TRUE(log.contains("✅ Timeline generation complete: 11 images"));
+    EXPECT_TRUE(log.contains("Batch 1/4: night, astronomical, nautical"));
+    EXPECT_TRUE(log.contains("Batch 4/4: sunset"));
+    EXPECT_TRUE(log.contains("  Relighting for golden_pm..."));
+    EXPECT_TRUE(log.contains("Batch 3 complete (10/11 total)"));
+    EXPECT_TRUE(log.contains("Timeline generation complete: 11 images"));
 }
 
 TEST_F(TimelineGeneratorTest, AStartingImageIsTheBaseAndTheDescriptionIsUnused)

@@ -112,7 +112,7 @@ TEST_F(ProxyClientTest, ARejectedTokenIsReplacedOnceAndOnlyOnce)
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1].authorization, "Bearer token-1");
     EXPECT_EQ(calls[2].authorization, "Bearer token-2");
-    EXPECT_TRUE(log.contains("⚠️  Token expired, retrying with fresh token..."));
+    EXPECT_TRUE(log.contains("Token expired, retrying with fresh token..."));
 
     answer(401, "{}");
     const auto rejected = client.generateImage("always rejected", "m", {});
@@ -143,9 +143,9 @@ TEST_F(ProxyClientTest, ServerFailuresKeepTheirStatusAndText)
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(describe(result.error()), entry.expected);
     }
-    EXPECT_TRUE(log.contains("❌ Proxy error (500): boom"));
-    EXPECT_TRUE(log.contains("❌ Missing choices or message in response"));
-    EXPECT_TRUE(log.anyStartsWith("📄 Response structure:\n{"));
+    EXPECT_TRUE(log.contains("Proxy error (500): boom"));
+    EXPECT_TRUE(log.contains("Missing choices or message in response"));
+    EXPECT_TRUE(log.anyStartsWith("Response structure:\n{"));
 
     // A reply that echoes the client's own token quotes it scrubbed.
     OpenRouterProxyClient fresh { server.url(), context() };
@@ -153,7 +153,7 @@ TEST_F(ProxyClientTest, ServerFailuresKeepTheirStatusAndText)
     const auto echoed = fresh.generateImage("p", "m", {});
     ASSERT_FALSE(echoed.ok());
     EXPECT_EQ(describe(echoed.error()), "Server error 502: upstream refused REDACTED!");
-    EXPECT_TRUE(log.contains("❌ Proxy error (502): upstream refused REDACTED!"));
+    EXPECT_TRUE(log.contains("Proxy error (502): upstream refused REDACTED!"));
 }
 
 TEST_F(ProxyClientTest, HostileRepliesCostLittleAndSayLittle)
@@ -235,9 +235,9 @@ TEST_F(ProxyClientTest, ImageSourcesAreTriedInTurn)
             EXPECT_EQ(describe(result.error()), entry.failure) << entry.name;
         }
     }
-    EXPECT_TRUE(log.contains("✅ Extracted image from message.images[].b64_json"));
-    EXPECT_TRUE(log.contains("📝 Message content: Here is your image!..."));
-    EXPECT_TRUE(log.contains("❌ Could not extract image from any known format"));
+    EXPECT_TRUE(log.contains("Extracted image from message.images[].b64_json"));
+    EXPECT_TRUE(log.contains("Message content: Here is your image!..."));
+    EXPECT_TRUE(log.contains("Could not extract image from any known format"));
 }
 
 TEST_F(ProxyClientTest, AnInvalidAddressSendsNothing)

@@ -57,7 +57,7 @@ TEST_F(PromptManagerTest, FetchesOnceAnHourAndKeepsTheReplyWithItsTime)
     clock.advance(1s);
     EXPECT_EQ(version(manager), "server");
     EXPECT_EQ(server.promptRequests(), 2);
-    EXPECT_TRUE(log.contains("✅ Prompts fetched from server (vserver)"));
+    EXPECT_TRUE(log.contains("Prompts fetched from server (vserver)"));
 }
 
 TEST_F(PromptManagerTest, AKeptCopyServesForTheRestOfItsHour)
@@ -70,7 +70,7 @@ TEST_F(PromptManagerTest, AKeptCopyServesForTheRestOfItsHour)
         storeCopy("kept", entry.age);
         const int before = server.promptRequests();
         PromptManager manager(server.url(), context());
-        EXPECT_TRUE(log.contains("✅ Loaded cached prompts (vkept)"));
+        EXPECT_TRUE(log.contains("Loaded cached prompts (vkept)"));
         EXPECT_EQ(version(manager), entry.requests == 0 ? "kept" : "server");
         EXPECT_EQ(server.promptRequests() - before, entry.requests);
     }
@@ -83,8 +83,8 @@ TEST_F(PromptManagerTest, AFailedRefreshFallsBackToTheKeptCopyThenTheInstalledOn
     {
         PromptManager manager(server.url(), context());
         EXPECT_EQ(version(manager), "installed");
-        EXPECT_TRUE(log.contains("⚠️  Failed to fetch prompts from server: Server error: 500"));
-        EXPECT_TRUE(log.contains("✅ Using bundled prompts (vinstalled)"));
+        EXPECT_TRUE(log.contains("Failed to fetch prompts from server: Server error: 500"));
+        EXPECT_TRUE(log.contains("Using bundled prompts (vinstalled)"));
         EXPECT_EQ(version(manager), "installed");
         EXPECT_EQ(server.promptRequests(), 2);
     }
@@ -93,7 +93,7 @@ TEST_F(PromptManagerTest, AFailedRefreshFallsBackToTheKeptCopyThenTheInstalledOn
     server.promptsBody = R"({"version":"broken","templates":{"original":"a","relight":"b"}})";
     PromptManager manager(server.url(), context());
     EXPECT_EQ(version(manager), "stale");
-    EXPECT_TRUE(log.contains("✅ Using cached prompts (vstale)"));
+    EXPECT_TRUE(log.contains("Using cached prompts (vstale)"));
     EXPECT_EQ(defaults.data(PromptManager::cacheKey)->bytes, FakeProductServer::defaultPromptsBody("stale"));
 }
 

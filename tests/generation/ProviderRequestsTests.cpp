@@ -67,7 +67,7 @@ TEST_F(ProviderRequestsTest, SignedImageAddressesAreLoggedOnlyWithNetworkLogging
 
     useEnvironment({ { "TIDELUMINE_NETWORK_LOGS", "1" } });
     ASSERT_TRUE(proxy(AINetworkLog(environment)).generateImage("p", "m", {}).ok());
-    EXPECT_TRUE(log.contains("🌐 Downloading image from URL: "
+    EXPECT_TRUE(log.contains("Downloading image from URL: "
         + server.url("/signed.png?sv=1&sig=REDACTED&X-Goog-Signature=REDACTED&token=REDACTED&size=2")));
     for (const auto& line : log.lines()) {
         for (const char* secret : { "s3cr3t", "g00g", "t0k" })

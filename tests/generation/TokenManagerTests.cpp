@@ -64,8 +64,8 @@ TEST_F(TokenManagerTest, ConcurrentCallersShareOneFetch)
     EXPECT_EQ(body["version"], "2.5.0");
     EXPECT_EQ(body["deviceId"], defaults.string(TokenManager::deviceIdKey).value_or("none"));
     EXPECT_TRUE(Uuid::parse(body["deviceId"].get<std::string>()));
-    EXPECT_TRUE(log.contains("🔑 Fetching new token..."));
-    EXPECT_TRUE(log.contains("✅ Token fetched (expires in 3600s)"));
+    EXPECT_TRUE(log.contains("Fetching new token..."));
+    EXPECT_TRUE(log.contains("Token fetched (expires in 3600s)"));
 }
 
 // A server that takes its time before answering gets the token request's whole timeout; the short
@@ -174,7 +174,7 @@ TEST_F(TokenManagerTest, FailuresReachEveryWaiterAndTheNextCallTriesAgain)
         EXPECT_FALSE(manager.getToken({}).ok());
         EXPECT_EQ(failing.tokenRequests(), 3); // the expired token's, the shared one, the retry
     }
-    EXPECT_TRUE(log.contains("❌ Token fetch failed: 201"));
+    EXPECT_TRUE(log.contains("Token fetch failed: 201"));
 }
 
 TEST_F(TokenManagerTest, AddressesAreUsedAsGiven)

@@ -50,15 +50,18 @@ protected:
     Observation observation;
 };
 
-TEST_F(SettingsViewTest, ThreeTabsThatOpenOnGeneralEachTime)
+// A build without the update check has no Updates tab.
+TEST_F(SettingsViewTest, TheTabsOpenOnGeneralEachTime)
 {
     SettingsView view(settings, BundleInfo { "id", "1.4.0", std::nullopt });
     EXPECT_EQ(view.size(), QSize(500, 350));
-    ASSERT_EQ(view.tabs().count(), 3);
-    EXPECT_EQ(view.tabs().tabText(0), "General");
-    EXPECT_EQ(view.tabs().tabText(1), "Updates");
-    EXPECT_EQ(view.tabs().tabText(2), "Advanced");
-    EXPECT_FALSE(view.tabs().tabIcon(2).isNull());
+    const QStringList expected = TIDELUMINE_UPDATE_CHECK ? QStringList { "General", "Updates", "Advanced" }
+                                                         : QStringList { "General", "Advanced" };
+    QStringList shown;
+    for (int i = 0; i < view.tabs().count(); ++i)
+        shown << view.tabs().tabText(i);
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(view.tabs().tabIcon(view.tabs().count() - 1).isNull());
 
     view.show();
     view.selectTab(SettingsView::SettingsTab::advanced);

@@ -8,6 +8,7 @@
 #include "ui/window/MainWindow.h"
 
 #include <QApplication>
+#include <QMenuBar>
 
 #include <gmock/gmock.h>
 
@@ -161,6 +162,30 @@ TEST(ShellEndToEndTest, NewImportSaveAsReopenAndUndoThroughTheRealWindow)
     actions.redo.trigger();
     EXPECT_EQ(app.appState.images.get().size(), 2u);
     EXPECT_TRUE(dialogs.scriptFinished());
+}
+
+// Help offers Check for Updates only in a build with the check. There, with the build's own
+// addresses, which route nowhere, neither the start nor the user's request sends anything, and the
+// request says at once that no update server is set.
+TEST(ShellUpdateCheckTest, HelpOffersTheCheckOnlyWhereItIsBuiltAndNothingGoesNowhere)
+{
+    testing::OfflinePlatform platform;
+    testing::ScriptedDialogs dialogs;
+    testing::ManualScheduler scheduler;
+    TidelumineApp app(platform.services(dialogs, scheduler));
+    app.start({});
+    QStringList menus;
+    for (const QAction* menu : app.mainWindow()->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus.contains(QStringLiteral("&Help")), TIDELUMINE_UPDATE_CHECK != 0) << menus.join(u' ').toStdString();
+    if (TIDELUMINE_UPDATE_CHECK) {
+        dialogs.answerAlert(0);
+        app.mainWindow()->actions().checkForUpdates.trigger();
+        scheduler.runAll();
+        ASSERT_FALSE(dialogs.alerts.empty());
+        EXPECT_EQ(dialogs.alerts.back().message, "No Update Server");
+    }
+    EXPECT_TRUE(platform.transport.urls().empty());
 }
 
 } // namespace

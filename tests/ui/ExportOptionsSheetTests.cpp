@@ -130,5 +130,15 @@ TEST(ExportResultViewTest, ACompleteExportNamesItsFileAndShowsItsFolder)
     EXPECT_FALSE(view.showInFolderButton().isVisibleTo(&view));
 }
 
+// With no file manager to open the folder, the window says so rather than nothing.
+TEST(ExportResultViewTest, AFolderNoFileManagerOpensIsSaidInTheView)
+{
+    ExportResultView view(nullptr, [](const QUrl&) { return false; });
+    view.show("Export complete!", std::filesystem::path("/home/ada/Pictures/Sunset.heic"));
+    view.showInFolderButton().click();
+    EXPECT_EQ(view.messageLabel().text(),
+        QStringLiteral("No file manager could open /home/ada/Pictures; the file is there."));
+}
+
 } // namespace
 } // namespace tl::ui

@@ -174,7 +174,7 @@ TEST_F(ImageEditTest, ApplyingWritesBesideTheSourceAndMarksTheProjectDirty)
     EXPECT_EQ(state.images.get()[0].fileName, "sunrise.png");
     EXPECT_TRUE(state.images.get()[0].thumbnail);
     EXPECT_TRUE(state.isDirty.get());
-    EXPECT_TRUE(log.contains("✅ Updated image in timeline: sunrise.png"));
+    EXPECT_TRUE(log.contains("Updated image in timeline: sunrise.png"));
 }
 
 // The stamp takes 28 bytes, so these names alone fit but not once edited: the name is cut
@@ -225,10 +225,10 @@ TEST_F(ImageEditTest, AFailedWriteIsReportedAndChangesNothing)
     const auto failure = ui::writeEditedImage(pngBytes(), image);
     ASSERT_FALSE(failure);
     EXPECT_TRUE(failure.error().starts_with("Failed to save edited image: "));
-    EXPECT_TRUE(log.anyStartsWith("❌ Failed to save edited image: "));
+    EXPECT_TRUE(log.anyStartsWith("Failed to save edited image: "));
 
     EXPECT_FALSE(ui::writeEditedImage(pngBytes(), keyImage("nopath.png")));
-    EXPECT_TRUE(log.contains("❌ No source path for image"));
+    EXPECT_TRUE(log.contains("No source path for image"));
 }
 
 TEST_F(ImageEditTest, AnEditLandsOnlyOnAFrameThatIsStillThereWithAPicture)

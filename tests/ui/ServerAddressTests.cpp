@@ -48,8 +48,8 @@ private:
 
 TEST_F(ServerAddressTest, BothSheetsAskTheServerTheSettingsShowWhenTheRequestStarts)
 {
-    const std::string environmentServer = "http://env.invalid:8101";
-    const std::string customServer = "http://custom.invalid:8102";
+    const std::string environmentServer = "http://env.test:8101";
+    const std::string customServer = "http://custom.test:8102";
     const struct {
         bool useCustom;
         std::string custom;

@@ -156,7 +156,7 @@ TEST_F(CreateSheetTest, AnExceptionInAnyWorkerBecomesThatWorksFailure)
                 EXPECT_FALSE(reports[1].probedSecondsPerTile);
                 EXPECT_FALSE(ui::probedSecondsPerTile());
                 EXPECT_TRUE(
-                    log.contains("❌ Could not time an upscaled tile: Image processing failed: not enough memory"));
+                    log.contains("Could not time an upscaled tile: Image processing failed: not enough memory"));
             } },
         { "generation run and its relight children",
             [&] {

@@ -73,7 +73,7 @@ QImage ThumbnailCache::thumbnail(const QString& path, std::shared_ptr<const Imag
         } catch (...) {
             // A picture that could not be decoded here fails like one that does not decode at all.
             const std::string reason = currentExceptionText();
-            log("❌ Thumbnail of " + path.toStdString() + ": " + reason);
+            log("Thumbnail of " + path.toStdString() + ": " + reason);
             image = QImage();
             problem = QString::fromStdString("The picture could not be decoded: " + reason);
         }

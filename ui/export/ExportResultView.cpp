@@ -36,7 +36,11 @@ ExportResultView::ExportResultView(QWidget* parent, FolderOpener openFolder)
     layout->addWidget(message_);
     layout->addWidget(fileRow_);
     connect(showInFolder_, &QPushButton::clicked, this, [this] {
-        if (file_) openFolder_(QUrl::fromLocalFile(QString::fromStdString(file_->parent_path().string())));
+        if (!file_) return;
+        const QString folder = QString::fromStdString(file_->parent_path().string());
+        // Without a file manager the desktop only writes a line to standard error.
+        if (!openFolder_(QUrl::fromLocalFile(folder)))
+            message_->setText(QStringLiteral("No file manager could open %1; the file is there.").arg(folder));
     });
 }
 

@@ -16,7 +16,7 @@ namespace tl::ui {
 
 // How a run ended, below the options: the status text and, after a successful export, the path of
 // the file written with a "Show in Folder" button that opens its folder in the desktop's file
-// manager. More buttons for the written file go in the same row (addFileButton).
+// manager (or, with none, the view says so). More buttons for the written file go in the same row (addFileButton).
 class ExportResultView : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,7 @@ public:
 
     QPushButton& showInFolderButton() { return *showInFolder_; }
     QLabel& pathLabel() { return *path_; }
+    QLabel& messageLabel() { return *message_; }
 
 private:
     FolderOpener openFolder_;

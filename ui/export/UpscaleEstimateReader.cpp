@@ -36,13 +36,13 @@ void UpscaleEstimateReader::start(
         for (const auto& file : keyFrames) {
             if (run.stopToken().stop_requested()) return;
             const auto size = catchingThrown([&]() -> Caught<std::optional<PixelSize>> { return keyFrameSize(file); });
-            if (!size) log("❌ Could not read the size of " + file.string() + ": " + size.error().description());
+            if (!size) log("Could not read the size of " + file.string() + ": " + size.error().description());
             if (size && size.value()) found.frames.push_back({ file.filename().string(), *size.value() });
         }
         run.post([done, found] { done(found); });
         if (!probe || probedSecondsPerTile()) return;
         const auto time = catchingThrown([&]() -> Caught<std::optional<double>> { return probe(run.stopToken()); });
-        if (!time) log("❌ Could not time an upscaled tile: " + time.error().description());
+        if (!time) log("Could not time an upscaled tile: " + time.error().description());
         if (run.stopToken().stop_requested()) return;
         found.probeEnded = true;
         if (time && time.value()) {

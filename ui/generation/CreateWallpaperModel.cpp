@@ -1,5 +1,6 @@
 #include "ui/generation/CreateWallpaperModel.h"
 
+#include "app/ServerAddresses.h"
 #include "app/TimeOfDayTable.h"
 #include "generation/Text.h"
 #include "platform/ImageFileBytes.h"
@@ -142,6 +143,13 @@ void CreateWallpaperModel::dismissError()
     changed();
 }
 
+std::string sheetModel(bool serverSet, bool geminiKey, bool openAIKey)
+{
+    if (!serverSet && geminiKey) return std::string(create_sheet::geminiKeyModel);
+    if (!serverSet && openAIKey) return std::string(create_sheet::openAIKeyModel);
+    return std::string(create_sheet::defaultModel);
+}
+
 bool CreateWallpaperModel::isServerModel() const
 {
     return model_.starts_with(create_sheet::serverModelPrefix);
@@ -152,17 +160,22 @@ bool CreateWallpaperModel::usesServerRoad() const
     return text::trimmed(model_).starts_with(create_sheet::serverModelPrefix);
 }
 
+bool CreateWallpaperModel::lacksServer() const
+{
+    return usesServerRoad() && services_.serverURL && routesNowhere(services_.serverURL());
+}
+
 bool CreateWallpaperModel::canGenerate() const
 {
     if (status_.isGenerating) return false;
     if (text::trimmed(model_).empty()) return false;
     if (text::trimmed(form_.prompt).empty() && !form_.startingImageData) return false;
-    return isServerModel() || services_.imageService.isConfigured();
+    return isServerModel() ? !lacksServer() : services_.imageService.isConfigured();
 }
 
 bool CreateWallpaperModel::showsMissingKeyWarning() const
 {
-    return !isServerModel() && !services_.imageService.isConfigured();
+    return lacksServer() || (!isServerModel() && !services_.imageService.isConfigured());
 }
 
 void CreateWallpaperModel::startGeneration()
@@ -172,7 +185,7 @@ void CreateWallpaperModel::startGeneration()
     const std::string prompt(text::trimmed(form_.prompt));
     const std::string trimmedModel(text::trimmed(model_));
     if (prompt.empty() && !form_.startingImageData) return;
-    if (trimmedModel.empty()) return;
+    if (trimmedModel.empty() || lacksServer()) return;
     launch(prompt, trimmedModel);
 }
 
@@ -331,13 +344,13 @@ void CreateWallpaperModel::applyEnd(std::uint64_t serial, const RunOutcome& outc
         return;
     case RunOutcome::Kind::cancelled:
         status_.progressMessage = usesServerRoad() ? "Cancelled" : "Generation cancelled.";
-        if (usesServerRoad()) log("⚠️  Generation cancelled by user");
+        if (usesServerRoad()) log("Generation cancelled by user");
         break;
     case RunOutcome::Kind::failed:
         status_.errorMessage = outcome.message;
         if (usesServerRoad()) {
             status_.progressMessage = "Failed";
-            log("❌ Generation error: " + outcome.message);
+            log("Generation error: " + outcome.message);
         }
         break;
     }

@@ -40,6 +40,10 @@ struct CreateWallpaperServices {
     WorkerRuns::Poster poster;
 };
 
+// The model a new sheet runs: the server's, or with no server set, the one of a service whose key
+// is set (Gemini's before OpenAI's); the server's again when neither is.
+std::string sheetModel(bool serverSet, bool geminiKey, bool openAIKey);
+
 // What the user set up in the form; copied into a run when it starts.
 struct CreateWallpaperForm {
     std::string prompt;
@@ -102,6 +106,9 @@ public:
 
     bool canGenerate() const;
     bool showsMissingKeyWarning() const;
+    // The server road's address routes nowhere (the build's default): nothing is sent, and the
+    // sheet says how to generate with a key instead.
+    bool lacksServer() const;
     void startGeneration();
     // Closes the sheet when idle; otherwise asks the run to stop and stays open until it has.
     void cancelOrClose();

@@ -1,5 +1,6 @@
 #include "ui/generation/CreateWallpaperSheet.h"
 
+#include "app/ServerAddresses.h"
 #include "generation/GenerationServices.h"
 #include "platform/Dialogs.h"
 #include "platform/UserFolders.h"
@@ -173,9 +174,7 @@ QWidget* CreateWallpaperSheet::buildForm()
     advancedColumn->addLayout(stepperRow);
     column->addWidget(advanced_);
 
-    keyWarning_
-        = makeLabel(QStringLiteral("Set OPENAI_API_KEY or GEMINI_API_KEY in your environment to enable generation."),
-            TextStyle::caption, true, form);
+    keyWarning_ = makeLabel({}, TextStyle::caption, true, form);
     keyWarning_->setWordWrap(true);
     column->addWidget(keyWarning_);
 
@@ -248,6 +247,11 @@ void CreateWallpaperSheet::refresh()
         tweens_->setValue(form.tweenCount);
     }
     tweensLabel_->setText(QStringLiteral("Exact tweens: %1").arg(form.tweenCount));
+    keyWarning_->setText(model_->lacksServer()
+            ? QStringLiteral("No image server is set, so nothing can be generated through one. To use a key of "
+                             "your own, set OPENAI_API_KEY or GEMINI_API_KEY in the environment Tidelumine starts "
+                             "from and open this sheet again; or name a server under Settings > Advanced.")
+            : QStringLiteral("Set OPENAI_API_KEY or GEMINI_API_KEY in your environment to enable generation."));
     keyWarning_->setVisible(model_->showsMissingKeyWarning());
 
     closeButton_->setText(status.isGenerating ? QStringLiteral("Cancel") : QStringLiteral("Close"));
@@ -310,6 +314,9 @@ void CreateWallpaperSheet::fitFormHeight()
 QDialog* makeCreateWallpaperSheet(LibraryContext& context, QWidget* parent)
 {
     auto& generation = context.generation;
+    const auto& providers = *generation.providers;
+    const std::string model = sheetModel(!routesNowhere(serverAddress(generation)()), providers.gemini->isConfigured(),
+        providers.openAI->isConfigured());
     CreateWallpaperServices services {
         .appState = context.appState,
         .imageService = *generation.providers,
@@ -320,7 +327,7 @@ QDialog* makeCreateWallpaperSheet(LibraryContext& context, QWidget* parent)
         .userDataFolder = [&environment = generation.environment] { return userDataFolder(environment); },
         .poster = postToMainThread,
     };
-    return new CreateWallpaperSheet(std::move(services), std::string(defaultModel), parent);
+    return new CreateWallpaperSheet(std::move(services), model, parent);
 }
 
 } // namespace tl::ui

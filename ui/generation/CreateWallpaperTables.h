@@ -39,6 +39,9 @@ inline constexpr std::array<std::string_view, 6> moodSuggestions { "Cinematic, s
 
 inline constexpr std::string_view defaultModel = "local/openrouter/google/gemini-3-pro-image-preview";
 inline constexpr std::string_view serverModelPrefix = "local/";
+// With no server set, a key of the user's own generates through its service with these.
+inline constexpr std::string_view geminiKeyModel = "google/gemini-2.5-flash-image";
+inline constexpr std::string_view openAIKeyModel = "openai/gpt-image-1";
 inline constexpr int maxConcurrentGenerations = 3;
 inline constexpr int minTweenCount = 0;
 inline constexpr int maxTweenCount = 12;

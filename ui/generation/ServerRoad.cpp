@@ -42,20 +42,20 @@ Result<void, RunError> runServerRoad(const RunInputs& inputs, const ServerRoadSe
     ClientSideImageGenerator generator(setup.serverURL, setup.server);
     generator.onProgress = [&channel](int completed, int total, const std::string& message) {
         channel.progress(static_cast<double>(completed) / std::max(total, 1), message);
-        log("📊 Progress: " + std::to_string(completed) + "/" + std::to_string(total) + " - " + message);
+        log("Progress: " + std::to_string(completed) + "/" + std::to_string(total) + " - " + message);
     };
     generator.onPhaseStarted = [&channel](const std::string& name) { channel.phase(name, PhaseStatus::inProgress); };
     generator.onImageGenerated = [&channel](const std::string& data, const std::string& name) {
         channel.preview(data);
         channel.phase(name, PhaseStatus::completed);
-        log("🖼️  Live preview updated: " + name);
+        log("Live preview updated: " + name);
     };
 
-    log("🎨 Starting client-side generation: '" + inputs.prompt + "', model: " + inputs.model
+    log("Starting client-side generation: '" + inputs.prompt + "', model: " + inputs.model
         + ", hasReference: " + (inputs.startingImage ? "true" : "false"));
     auto images = generator.generateTimeline(inputs.prompt, inputs.model, inputs.startingImage, channel.stopToken());
     if (!images) return RunError(ServerRunFailure { images.error(), setup.serverURL });
-    log("✅ Client-side generation complete: " + std::to_string(images.value().size()) + " images");
+    log("Client-side generation complete: " + std::to_string(images.value().size()) + " images");
 
     std::vector<WallpaperImage> keys;
     for (std::size_t k = 0; k < images.value().size(); ++k) {
@@ -72,18 +72,18 @@ Result<void, RunError> runServerRoad(const RunInputs& inputs, const ServerRoadSe
     channel.publish(keys);
     channel.closeBatch();
     channel.progress(1.0, "Complete!");
-    log("✅ Timeline saved: " + std::to_string(keys.size()) + " images");
+    log("Timeline saved: " + std::to_string(keys.size()) + " images");
     if (inputs.tweenCount < 1) return {};
 
     channel.progress(std::nullopt, "Generating tweens...");
-    log("🎬 Starting tween generation: " + std::to_string(inputs.tweenCount) + " tweens per transition");
+    log("Starting tween generation: " + std::to_string(inputs.tweenCount) + " tweens per transition");
     const int imagesPerRun = ClientSideImageGenerator::totalImages;
     const auto timeline = runTweenPass(keys, folder, inputs.tweenCount,
         { imagesPerRun, imagesPerRun + static_cast<int>(keys.size()) * inputs.tweenCount }, channel);
     if (!timeline) return timeline.error();
     channel.publish(timeline.value());
     channel.progress(std::nullopt, "Tweening complete!");
-    log("✅ Tween generation complete: " + std::to_string(timeline.value().size()) + " total frames");
+    log("Tween generation complete: " + std::to_string(timeline.value().size()) + " total frames");
     return {};
 }
 

@@ -22,7 +22,7 @@ std::string editedImageFileName(const std::string& fileName, Date when)
 Result<EditedImageFile, std::string> writeEditedImage(const std::string& bytes, const WallpaperImage& image, Date when)
 {
     if (!image.sourcePath) {
-        log("❌ No source path for image");
+        log("No source path for image");
         return std::string("No source path for image");
     }
     const fs::path folder = fs::path(*image.sourcePath).parent_path();
@@ -31,15 +31,15 @@ Result<EditedImageFile, std::string> writeEditedImage(const std::string& bytes, 
     fs::create_directories(folder, error);
     if (!error) error = replaceFileWithBytes(file, bytes);
     if (error) {
-        log("❌ Failed to save edited image: " + error.message());
+        log("Failed to save edited image: " + error.message());
         return "Failed to save edited image: " + error.message();
     }
-    log("✅ Saved edited image to: " + file.string());
+    log("Saved edited image to: " + file.string());
     try {
         return EditedImageFile { file, loadThumbnail(file) };
     } catch (...) {
         // The file is written; a thumbnail that cannot be decoded leaves the frame as it is.
-        log("❌ Failed to create NSImage from edited data: " + currentExceptionText());
+        log("Failed to make a picture of the edited data: " + currentExceptionText());
         return EditedImageFile { file, nullptr };
     }
 }
@@ -47,7 +47,7 @@ Result<EditedImageFile, std::string> writeEditedImage(const std::string& bytes, 
 void applyEditedImage(AppState& appState, const WallpaperImage& image, const EditedImageFile& edited)
 {
     if (!edited.thumbnail) {
-        log("❌ Failed to create NSImage from edited data");
+        log("Failed to make a picture of the edited data");
         return;
     }
     const auto index = indexOfImage(appState.images.get(), image.id);
@@ -57,7 +57,7 @@ void applyEditedImage(AppState& appState, const WallpaperImage& image, const Edi
     images[*index].thumbnail = edited.thumbnail;
     // The written file is never removed, so redoing after an undo finds it again.
     appState.replaceImages(std::move(images), std::string(editedImageUndoName), true);
-    log("✅ Updated image in timeline: " + image.fileName);
+    log("Updated image in timeline: " + image.fileName);
 }
 
 } // namespace tl::ui

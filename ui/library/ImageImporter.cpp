@@ -45,7 +45,7 @@ void ImageImporter::import(std::vector<std::filesystem::path> files)
             } catch (...) {
                 // Skipped like a file that is no picture; the others still arrive.
                 const std::string reason = currentExceptionText();
-                log("❌ Could not import " + file.string() + ": " + reason);
+                log("Could not import " + file.string() + ": " + reason);
                 leftOut.push_back({ file, "The picture could not be decoded: " + reason });
             }
             QMetaObject::invokeMethod(

@@ -180,8 +180,11 @@ void AppActions::populate(QMenuBar& menuBar)
     QMenu* playbackMenu = menuBar.addMenu(QStringLiteral("&Playback"));
     playbackMenu->addAction(&playback);
 
-    QMenu* help = menuBar.addMenu(QStringLiteral("&Help"));
-    help->addAction(&checkForUpdates);
+    // A build without the update check has nothing for Help to offer.
+    if (commandCenter_.updateCheck) {
+        QMenu* help = menuBar.addMenu(QStringLiteral("&Help"));
+        help->addAction(&checkForUpdates);
+    }
 }
 
 void AppActions::updateActions()

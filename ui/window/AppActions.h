@@ -30,7 +30,7 @@ public:
 
     AppActions(AppCommandCenter& commandCenter, UndoManager& undoManager, Handlers handlers, QObject* parent = nullptr);
 
-    // Fills `menuBar` with the File, Edit, Playback and Help menus.
+    // Fills `menuBar` with the File, Edit, Playback and, when the build checks for updates, Help menus.
     void populate(QMenuBar& menuBar);
     void updateActions();
 

@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         .temporaryFolder = folder.path(),
         .poster = tl::postToMainThread,
     };
-    tl::ui::CreateWallpaperSheet sheet(std::move(services), std::string(tl::ui::create_sheet::defaultModel));
+    tl::ui::CreateWallpaperSheet sheet(services, std::string(tl::ui::create_sheet::defaultModel));
     sheet.show();
     tl::testing::settle(300);
     bool ok = tl::testing::saveScreenshot(sheet, out / "create-sheet-empty.png");
@@ -104,5 +104,15 @@ int main(int argc, char** argv)
     model.waitForWorkers();
     tl::testing::settle(300);
     const bool cancelled = tl::testing::saveScreenshot(sheet, out / "create-sheet-cancelled-dark.png");
-    return ok && halfway && finished && cancelled ? 0 : 1;
+    sheet.hide();
+
+    // The build's own server address, which routes nowhere, and no key: the sheet says so.
+    auto unset = services;
+    unset.serverURL = [] { return std::string("https://api.tidelumine.invalid"); };
+    tl::ui::CreateWallpaperSheet serverless(std::move(unset), std::string(tl::ui::create_sheet::defaultModel));
+    serverless.model().setPrompt("A quiet alpine lake at dawn");
+    serverless.show();
+    tl::testing::settle(300);
+    const bool noServer = tl::testing::saveScreenshot(serverless, out / "create-sheet-no-server.png");
+    return ok && halfway && finished && cancelled && noServer ? 0 : 1;
 }

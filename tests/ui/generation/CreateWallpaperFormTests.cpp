@@ -117,6 +117,37 @@ TEST_F(CreateSheetTest, CreateIsEnabledByPromptOrImageAndAKeyOutsideTheServer)
     EXPECT_FALSE(makeModel("   ").canGenerate());
 }
 
+// The build's default server address routes nowhere: nothing is sent, the sheet says so and how to
+// use a key, and a key's own service is what a new sheet runs then.
+TEST_F(CreateSheetTest, WithNoServerSetNothingIsSentAndAKeyIsTheWay)
+{
+    const auto withoutServer = [this] {
+        auto unset = services();
+        unset.serverURL = [] { return std::string("https://api.tidelumine.invalid"); };
+        return unset;
+    };
+    ui::CreateWallpaperModel serverModel(withoutServer(), [] {});
+    serverModel.setPrompt("alpine lake");
+    EXPECT_TRUE(serverModel.lacksServer());
+    EXPECT_FALSE(serverModel.canGenerate());
+    EXPECT_TRUE(serverModel.showsMissingKeyWarning());
+    serverModel.startGeneration();
+    EXPECT_FALSE(serverModel.status().isGenerating);
+    EXPECT_TRUE(transport.requests().empty());
+    EXPECT_TRUE(provider.callsSoFar().empty());
+
+    EXPECT_EQ(ui::sheetModel(false, true, true), ui::create_sheet::geminiKeyModel);
+    EXPECT_EQ(ui::sheetModel(false, false, true), ui::create_sheet::openAIKeyModel);
+    EXPECT_EQ(ui::sheetModel(false, false, false), ui::create_sheet::defaultModel);
+    EXPECT_EQ(ui::sheetModel(true, true, true), ui::create_sheet::defaultModel);
+    ui::CreateWallpaperModel keyed(
+        withoutServer(), [] {}, std::string(ui::create_sheet::openAIKeyModel));
+    keyed.setPrompt("alpine lake");
+    EXPECT_FALSE(keyed.lacksServer());
+    EXPECT_TRUE(keyed.canGenerate());
+    EXPECT_FALSE(keyed.showsMissingKeyWarning());
+}
+
 TEST_F(CreateSheetTest, StartWithNothingToGenerateChangesNothing)
 {
     auto& sheet = makeModel();

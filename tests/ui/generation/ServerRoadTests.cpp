@@ -97,7 +97,7 @@ TEST_F(CreateSheetTest, ServerRunPublishesTheDayWithTweensAsOneUndoStep)
     EXPECT_TRUE(std::filesystem::exists(folderOfRun / "phase_10.png"));
     EXPECT_EQ(statusOf(sheet.status().phaseStatus, "civil_dusk"), PhaseStatus::pending);
     EXPECT_EQ(statusOf(sheet.status().phaseStatus, "sunset"), PhaseStatus::completed);
-    EXPECT_TRUE(log.contains("🎨 Starting client-side generation: 'alpine lake', model: "
+    EXPECT_TRUE(log.contains("Starting client-side generation: 'alpine lake', model: "
                              "openrouter/google/gemini-3-pro-image-preview, hasReference: false"));
 
     endEvent();
@@ -156,7 +156,7 @@ TEST_F(CreateSheetTest, CancelIsCancelledNeverAFailureAndPutsTheProjectBack)
     EXPECT_EQ(sheet.status().progressMessage, "Cancelled");
     EXPECT_FALSE(sheet.status().errorMessage);
     EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(log.contains("⚠️  Generation cancelled by user"));
+    EXPECT_TRUE(log.contains("Generation cancelled by user"));
     expectProjectAsBefore(before);
 }
 
@@ -198,7 +198,7 @@ TEST_F(CreateSheetTest, ServerRunWithoutTweensClosesRightAfterPublication)
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(sheet.status().progressMessage, "Complete!");
     EXPECT_EQ(state.images.get().size(), 10u);
-    EXPECT_TRUE(log.contains("🎨 Starting client-side generation: '', model: "
+    EXPECT_TRUE(log.contains("Starting client-side generation: '', model: "
                              "openrouter/google/gemini-3-pro-image-preview, hasReference: true"));
 }
 
