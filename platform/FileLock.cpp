@@ -1,9 +1,12 @@
 #include "platform/FileLock.h"
 
+#include "platform/OwnFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tl {
 
@@ -18,8 +21,10 @@ bool applyFileLock(int descriptor, int operation)
 
 ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& file)
 {
-    const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (descriptor < 0) return;
+    // A link, pipe or device planted at the name is refused like a missing folder: never locked, waited on or written.
+    auto opened = OwnFile::open(file, O_RDWR | O_CREAT);
+    if (!opened) return;
+    const int descriptor = std::move(opened).value().release();
     if (applyFileLock(descriptor, LOCK_EX | LOCK_NB)) {
         descriptor_ = descriptor;
         return;
