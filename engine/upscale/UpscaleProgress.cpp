@@ -171,13 +171,17 @@ std::optional<double> UpscaleProgress::secondsLeft(TimePoint now) const
 
 std::optional<std::string> UpscaleProgress::runLine(TimePoint now)
 {
+    // Frames are taken in order, so one before a frame that started is in work even when its own
+    // thread has not reached its start yet: the line never names a later frame without it.
+    const auto lastStarted = std::ranges::find_if(states_.rbegin(), states_.rend(), &Frame::started);
+    const auto startedCount = static_cast<std::size_t>(std::distance(lastStarted, states_.rend()));
     int done = 0, tiles = 0;
     std::vector<int> inWork;
     for (std::size_t index = 0; index < states_.size(); ++index) {
         const auto& frame = states_[index];
         done += frame.done;
         tiles += frame.tiles;
-        if (frame.started && !frame.finished && frame.tiles > 0) inWork.push_back(static_cast<int>(index) + 1);
+        if (index < startedCount && !frame.finished && frame.tiles > 0) inWork.push_back(static_cast<int>(index) + 1);
     }
     // A run with tiles keeps its line to the end, so no frame's own message ever replaces it.
     if (tiles == 0) return std::nullopt;

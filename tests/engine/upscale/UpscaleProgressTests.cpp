@@ -104,6 +104,26 @@ TEST(UpscaleProgressTest, TimeLeftCountsDownEverySecondAndIncludesTheWorkAfterTh
     }
 }
 
+// Frames are taken in order but their threads race: the second may say it started before the
+// first. The line must still name the first, or the sheet marks it done and then in work again.
+TEST(UpscaleProgressTest, AFrameOvertakenAtItsStartIsNamedWithTheOneThatOvertookIt)
+{
+    std::vector<std::string> lines;
+    UpscaleProgress progress(
+        3, [&](int, int, const std::string& line) { lines.push_back(line); }, std::nullopt, std::nullopt,
+        [] { return at(0); });
+    for (int frame = 0; frame < 3; ++frame)
+        progress.planFrame(frame, 2);
+    progress.frameStarted(1);
+    progress.passStarted();
+    EXPECT_EQ(lines.back(), "Upscaling frames 1 and 2 of 3 · tile 0 of 6");
+    progress.frameStarted(0);
+    progress.passStarted();
+    EXPECT_EQ(lines.back(), "Upscaling frames 1 and 2 of 3 · tile 0 of 6");
+    progress.frameFinished(1);
+    EXPECT_EQ(lines.back().rfind("Upscaling frame 1 of 3 · tile 2 of 6", 0), 0u) << lines.back();
+}
+
 // The coding that follows the tiles keeps counting down: ten frames of about 6 s, one of them
 // slow, read at every second.
 TEST(CodingProgressTest, TimeLeftCountsDownEverySecondWhileFramesCode)
