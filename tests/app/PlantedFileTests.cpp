@@ -63,6 +63,17 @@ TEST_P(PlantedPackageFileTest, APlantedOpenLockRefusesTheOpenWithItsName)
     EXPECT_THAT(failure.value_or(lock.string()), HasSubstr(lock.string()));
 }
 
+// The lock that keeps two writers apart is taken on a regular file only: a planted one is never
+// waited on or written through, and the save goes on as where the lock cannot be made.
+TEST_P(PlantedPackageFileTest, APlantedWriteLockNeitherHangsNorStopsTheSave)
+{
+    const fs::path lock = package / packageLockName;
+    ASSERT_TRUE(testing::plant(lock, GetParam()));
+    const auto planted = fs::symlink_status(lock).type();
+    EXPECT_FALSE(openAndSave(false));
+    EXPECT_EQ(fs::symlink_status(lock).type(), planted);
+}
+
 TEST_P(PlantedPackageFileTest, APlantedFrameListIsNotReadAndRemovesNothing)
 {
     const fs::path ledger = package / packageFrameLedgerName;
