@@ -75,6 +75,22 @@ TEST_F(ImageEditTest, ButtonNeedsAnInstructionThatIsNotBlank)
     EXPECT_FALSE(model.mainButtonEnabled());
 }
 
+// A build whose server address routes nowhere sends nothing and says why at once.
+TEST_F(ImageEditTest, AServerAddressThatRoutesNowhereSendsNothing)
+{
+    auto service = scripted(pngBytes());
+    service.serverURL = [] { return std::string("https://api.tidelumine.invalid/"); };
+    state.images = std::vector { withFile(keyImage("a.png"), "reference") };
+    ui::ImageEditModel model(state, state.images.get().front(), service);
+    model.editPrompt = std::string("Warmer light");
+    model.regenerate();
+    model.waitForWorkers();
+    EXPECT_FALSE(model.isGenerating.get());
+    EXPECT_EQ(sent, (std::array<std::string, 3> {}));
+    ASSERT_TRUE(model.errorMessage.get());
+    EXPECT_TRUE(model.errorMessage.get()->starts_with("No image server is set")) << *model.errorMessage.get();
+}
+
 TEST_F(ImageEditTest, TheReferenceIsTheFirstKeyWithoutParentAndGoesFirst)
 {
     auto child = withFile(keyImage("child.png"), "child");

@@ -1,5 +1,6 @@
 #include "ui/library/sheets/ImageEditModel.h"
 
+#include "app/ServerAddresses.h"
 #include "engine/EngineError.h"
 #include "generation/GenerationServices.h"
 #include "generation/OpenRouterProxyClient.h"
@@ -69,6 +70,14 @@ bool ImageEditModel::mainButtonEnabled() const
 
 void ImageEditModel::regenerate()
 {
+    // An address that resolves nowhere is what a build without a server of its own carries: say so
+    // at once instead of sending the user's pictures out to fail.
+    const std::string serverURL = service_.serverURL();
+    if (routesNowhere(serverURL)) {
+        errorMessage = std::string("No image server is set, so this image cannot be regenerated. Name a server "
+                                   "under Settings > Advanced.");
+        return;
+    }
     const auto reference = referenceImage();
     if (!reference || !reference->sourcePath) {
         errorMessage = std::string("Could not load original image");
@@ -83,7 +92,7 @@ void ImageEditModel::regenerate()
     progress = 0;
     progressMessage = std::string("Preparing to regenerate...");
     runs_.start([this,
-                    request = Request { service_.serverURL(), *reference->sourcePath, *imageToEdit_.sourcePath,
+                    request = Request { serverURL, *reference->sourcePath, *imageToEdit_.sourcePath,
                         imageEditPrompt(editPrompt.get()) }](const WorkerRuns::Run& run) {
         // A picture too large for memory, say, fails the request instead of ending the program.
         const auto thrown = catchingThrown([&]() -> Result<void, EngineError> {
