@@ -1,10 +1,6 @@
 #include "engine/upscale/ModelLocation.h"
 #include "tests/engine/upscale/UpscaleTestSupport.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -29,25 +25,13 @@ std::optional<Listing> listKernels(const std::string& isa, const std::filesystem
     char* arguments[] = { program.data(), modelArgument.data(), sideArgument.data(), nullptr };
     std::string cap = "ONEDNN_MAX_CPU_ISA=" + isa, verbose = "ONEDNN_VERBOSE=1";
     std::vector<char*> environment { cap.data(), verbose.data(), nullptr };
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return std::nullopt;
-    const pid_t child = fork();
-    if (child == 0) {
-        if (dup2(output[1], STDOUT_FILENO) < 0) _exit(125);
+    const auto text = test::outputOfChild([&](int output) {
+        if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
         execve(program.c_str(), arguments, environment.data());
-        _exit(126);
-    }
-    close(output[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(output[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
+    });
+    if (!text) return std::nullopt;
     Listing listing;
-    std::istringstream lines(text);
+    std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("kernels ")) listing.kernels = line.substr(8);
         if (!line.starts_with("onednn_verbose,exec,") && !line.starts_with("dnnl_verbose,exec,")) continue;

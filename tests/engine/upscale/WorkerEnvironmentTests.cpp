@@ -1,7 +1,7 @@
+#include "UpscaleTestSupport.h"
 #include "engine/upscale/ProcessorLimit.h"
 #include "engine/upscale/UpscaleWorker.h"
 #include "engine/upscale/UpscaleWorkerEnvironment.h"
-#include "UpscaleTestSupport.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -44,29 +44,18 @@ std::string valueAfter(const std::string& text, const std::string& key, char end
 // test's other threads may hold any lock at the fork) has set up first, and reads its report.
 std::optional<Probe> runWorker(const std::function<bool()>& inChild = {})
 {
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return std::nullopt;
-    const pid_t child = fork();
-    if (child == 0) {
+    const auto text = test::outputOfChild([&](int output) {
         if (inChild && !inChild()) _exit(125);
         auto launch = UpscaleWorker::forShippedModel(test::fixtureModel("nearest4x.onnx"));
         launch.program = TIDELUMINE_UPSCALE_WORKER;
         const auto worker = UpscaleWorker::start(launch);
         const auto report = worker ? worker.value()->report() : std::nullopt;
         if (!report) _exit(126);
-        const bool written = write(output[1], report->data(), report->size()) == static_cast<ssize_t>(report->size());
+        const bool written = write(output, report->data(), report->size()) == static_cast<ssize_t>(report->size());
         _exit(written ? 0 : 127);
-    }
-    close(output[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(output[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return Probe { std::stoi(valueAfter(text, "threads=", ' ')), valueAfter(text, "wait=", ' ') };
+    });
+    if (!text) return std::nullopt;
+    return Probe { std::stoi(valueAfter(*text, "threads=", ' ')), valueAfter(*text, "wait=", ' ') };
 }
 
 // The processors this process may run on, in order.
