@@ -118,15 +118,25 @@ TEST(WorkerUpscaleToolTest, AMissingWorkerOrModelIsNamed)
     EXPECT_FALSE(probeSecondsPerTileInWorker(launch, {}));
 }
 
-TEST(WorkerUpscaleToolTest, AKilledWorkerFailsThePassByNameAndTheNextPassStartsAnother)
-{
-    const auto model = findUpscaleModel();
-    ASSERT_TRUE(model);
+// One tile of the shipped model in a worker of its own, interrupted while it works.
+class InterruptedWorkerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto model = findUpscaleModel();
+        ASSERT_TRUE(model);
+        tool = startedTool(*model);
+        ASSERT_TRUE(tool);
+    }
+
     ScratchFolder folder;
-    const auto input = writeImage(folder.path / "input.png", randomImage(512, 512));
-    const auto output = folder.path / "output.png";
-    const auto tool = startedTool(*model);
-    ASSERT_TRUE(tool);
+    const std::filesystem::path input = writeImage(folder.path / "input.png", randomImage(512, 512));
+    const std::filesystem::path output = folder.path / "output.png";
+    std::shared_ptr<WorkerUpscaleTool> tool;
+};
+
+TEST_F(InterruptedWorkerTest, AKilledWorkerFailsThePassByNameAndTheNextPassStartsAnother)
+{
     const pid_t first = tool->workerProcess();
 
     const auto killed
@@ -144,15 +154,8 @@ TEST(WorkerUpscaleToolTest, AKilledWorkerFailsThePassByNameAndTheNextPassStartsA
     EXPECT_EQ(cv::imread(output.string()).size(), cv::Size(2048, 2048));
 }
 
-TEST(WorkerUpscaleToolTest, AStopDuringATileEndsTheWorkerAtOnce)
+TEST_F(InterruptedWorkerTest, AStopDuringATileEndsTheWorkerAtOnce)
 {
-    const auto model = findUpscaleModel();
-    ASSERT_TRUE(model);
-    ScratchFolder folder;
-    const auto input = writeImage(folder.path / "input.png", randomImage(512, 512));
-    const auto output = folder.path / "output.png";
-    const auto tool = startedTool(*model);
-    ASSERT_TRUE(tool);
     pid_t stoppedWorker = -1;
     const auto stopped = interruptedPass(*tool, input, output, [&](pid_t worker, std::stop_source& stop) {
         stoppedWorker = worker;
