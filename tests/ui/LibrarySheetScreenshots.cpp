@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 
 int main(int argc, char** argv)
 {
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
         edit->instruction().insertPlainText(QStringLiteral("Fix the camera angle"));
         tl::testing::settle(100);
         ok &= tl::testing::saveScreenshot(*edit, out / "edit-sheet.png");
+        // This build names no image server: the fix is refused at once, with the reason.
+        edit->mainButton().click();
+        tl::testing::settle(200);
+        ok &= tl::testing::saveScreenshot(*edit, out / "edit-sheet-no-server.png");
     } else {
         ok = false;
     }
