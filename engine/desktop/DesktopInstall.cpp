@@ -59,8 +59,10 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
     const fs::path home = fs::absolute(dataHome).lexically_normal();
     const auto lock = lockDesktopWork(home);
     if (!lock) return lock.error();
+    // Without the lock (its file could not be made) another install may be staging right now.
+    if (lock.value()->held())
+        sweepLeftoverStaging(home / (desktop.family == DesktopFamily::plasma ? "wallpapers" : "backgrounds"));
     if (desktop.family == DesktopFamily::plasma) {
-        sweepLeftoverStaging(home / "wallpapers");
         auto package = writePlasmaPackage(source, userPlasmaFolder(home, source.name), progress);
         if (!package) return package.error();
         report.folder = package.value().package;
@@ -73,7 +75,6 @@ Result<InstallReport, DesktopError> install(const WallpaperSource& source, const
         return report;
     }
 
-    sweepLeftoverStaging(home / "backgrounds");
     GnomeFolders folders = userGnomeFolders(home, source.name);
     std::optional<InstallRecord> earlier;
     if (isOwnWallpaperFolder(folders.backgroundFolder)) {
