@@ -103,12 +103,12 @@ Result<PlasmaWallpaper, DesktopError> writePlasmaPackage(
     if (auto written = writeTextFile(
             folder.value().stagedPath(metadata), plasmaMetadataJson(result.package.filename().string(), source.name));
         !written)
-        return written.error();
+        return folder.value().named(written.error());
     result.written.push_back(metadata);
     for (const auto& [index, subfolder] :
         { std::pair { pair.light, "images" }, std::pair { pair.dark, "images_dark" } }) {
         auto file = writeSizedImage(source, index, folder.value(), result.package / "contents" / subfolder);
-        if (!file) return file.error();
+        if (!file) return folder.value().named(file.error());
         result.written.push_back(file.value());
         if (progress) progress(result.written.size() - 1, 2);
     }
