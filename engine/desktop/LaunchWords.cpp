@@ -8,14 +8,19 @@ namespace tl::desktop {
 
 namespace {
 
+// A program whose path holds what a launch line cannot carry: the user is told to move it.
+DesktopError refusedProgram(std::string_view word, const std::string& holds)
+{
+    return { DesktopError::Kind::fileSystem,
+        "\"" + validUtf8(word) + "\" holds " + holds + "; move the program to a folder whose path has none." };
+}
+
 Result<void, DesktopError> plainText(std::string_view word, std::string_view where)
 {
     const bool control = std::any_of(
         word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-    if (!control && validUtf8(word) == word) return {};
-    return DesktopError { DesktopError::Kind::fileSystem,
-        "\"" + validUtf8(word) + "\" holds a character that " + std::string(where)
-            + " cannot hold; move the program to a folder whose path has none." };
+    if (!control && isValidUtf8(word)) return {};
+    return refusedProgram(word, "a character that " + std::string(where) + " cannot hold");
 }
 
 // The text of a double-quoted word that starts `line`, each backslash taking the next character as
@@ -41,10 +46,7 @@ Result<std::string, DesktopError> unitExecWord(std::string_view word)
 {
     if (auto plain = plainText(word, "a systemd unit"); !plain) return plain.error();
     if (word.find_first_of("\"'\\") != std::string_view::npos)
-        return DesktopError { DesktopError::Kind::fileSystem,
-            "\"" + std::string(word)
-                + "\" holds a quote or a backslash, which systemd refuses in a program's path; move the program to a "
-                  "folder whose path has none." };
+        return refusedProgram(word, "a quote or a backslash, which systemd refuses in a program's path");
     std::string quoted = "\"";
     for (const char c : word) {
         if (c == '%') quoted += c;
@@ -57,10 +59,7 @@ Result<std::string, DesktopError> desktopExecWord(std::string_view word)
 {
     if (auto plain = plainText(word, "an autostart entry"); !plain) return plain.error();
     if (word.find('%') != std::string_view::npos)
-        return DesktopError { DesktopError::Kind::fileSystem,
-            "\"" + std::string(word)
-                + "\" holds a \"%\", which an autostart entry cannot hold; move the program to a folder whose path has "
-                  "none." };
+        return refusedProgram(word, "a \"%\", which an autostart entry cannot hold");
     std::string quoted = "\"";
     for (const char c : word) {
         // The shell's escape, then the entry's own escape of that backslash (and of a backslash itself).
