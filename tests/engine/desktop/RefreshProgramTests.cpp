@@ -127,7 +127,7 @@ std::string said(const std::string& command)
 
 TEST(RefreshProgram, TheUnitNamesAwkwardProgramPathsAsSystemdReadsThem)
 {
-    const bool verifies = std::system("command -v systemd-analyze >/dev/null 2>&1") == 0;
+    bool verifies = std::system("command -v systemd-analyze >/dev/null 2>&1") == 0;
     const test::ScratchFolder scratch;
     const fs::path timer = scratch.path / "tidelumine-wallpaper-refresh.timer";
     const fs::path service = scratch.path / "tidelumine-wallpaper-refresh.service";
@@ -150,7 +150,11 @@ TEST(RefreshProgram, TheUnitNamesAwkwardProgramPathsAsSystemdReadsThem)
         if (!verifies) continue;
         // systemd checks that the program it read is an executable file: only the exact path is.
         const std::string told = said("systemd-analyze verify '" + timer.string() + "' '" + service.string() + "'");
-        if (told.find("Failed to initialize manager") != std::string::npos) GTEST_SKIP() << told;
+        // Where no manager can start, the rest still checks the words and the refusals.
+        if (told.find("Failed to initialize manager") != std::string::npos) {
+            verifies = false;
+            continue;
+        }
         EXPECT_EQ(told, "");
     }
     for (const std::string& refused : { std::string("new\nline"), std::string("tab\there"), std::string("bad\xff") }) {
