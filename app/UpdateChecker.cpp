@@ -1,6 +1,7 @@
 #include "app/UpdateChecker.h"
 
 #include "app/ServerAddresses.h"
+#include "platform/ExceptionText.h"
 #include "platform/Log.h"
 
 #include <variant>
@@ -142,7 +143,14 @@ void UpdateChecker::check(bool interactive)
     worker_ = std::jthread([this, alive = lifetime_.token(), url = std::move(url), interactive,
                                version = currentVersion_](std::stop_token stop) {
         bool cancelled = false;
-        auto outcome = fetchOutcome(platform_.transport, url, version, stop, cancelled);
+        // Whatever goes wrong on this thread is a failed check, never the end of the program.
+        auto outcome = [&]() -> UpdateCheckOutcome {
+            try {
+                return fetchOutcome(platform_.transport, url, version, stop, cancelled);
+            } catch (...) {
+                return { CheckFailed { currentExceptionText() } };
+            }
+        }();
         if (cancelled) return;
         platform_.scheduler.schedule(
             std::chrono::milliseconds(0), [this, alive, outcome = std::move(outcome), interactive] {

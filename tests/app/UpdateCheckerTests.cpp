@@ -143,6 +143,25 @@ TEST_F(UpdateCheckerTest, BrokenFeedsAndRefusedConnectionsStaySilentInTheBackgro
     EXPECT_EQ(dialogs.alerts.back().message, "Update Error!");
 }
 
+// A check that throws on its thread (memory running out while the feed is read) is a failed check.
+TEST_F(UpdateCheckerTest, ACheckThatThrowsIsReportedAsFailed)
+{
+    struct ThrowingTransport final : HttpTransport {
+        Result<HttpResponse, HttpError> send(const HttpRequest&, std::stop_token) override
+        {
+            throw std::runtime_error("out of room for the feed");
+        }
+    } throwing;
+    UpdateChecker failing { PlatformServices { defaults, dialogs, scheduler, throwing, environment, systemClock() },
+        channels, {}, "0.1.0" };
+    dialogs.answerAlert(0);
+    failing.checkForUpdates();
+    deliver();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts.back().message, "Update Error!");
+    EXPECT_TRUE(logs.anyStartsWith("Update check failed: ")) << "the reason is logged";
+}
+
 TEST_F(UpdateCheckerTest, TheCycleWaitsADayFromTheLastCheckAndAResetDropsTheOldTimer)
 {
     const double now = std::chrono::duration<double>(systemClock().systemNow().time_since_epoch()).count();
