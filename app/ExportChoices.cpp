@@ -210,12 +210,10 @@ std::optional<std::string> encoderCanvasRefusal(
     const std::vector<NamedFrameSize>& frames, const HeicExportOptions& options)
 {
     if (const auto canvas = options.canvasTarget()) return encoderCanvasRefusal(canvas);
+    const auto strategy = options.upscaleEnabled ? options.upscaleStrategy : HeicUpscaleStrategy::off;
     for (const NamedFrameSize& frame : frames) {
-        PixelSize size = frame.size;
-        const auto strategy = options.upscaleEnabled ? options.upscaleStrategy : HeicUpscaleStrategy::off;
-        for (const auto& step :
-            UpscalePlan::make(strategy, size, std::nullopt, { UpscaleTiles::scaleFactor }).steps)
-            size = { size.width * step.scale, size.height * step.scale };
+        const PixelSize size
+            = UpscalePlan::make(strategy, frame.size, std::nullopt, { UpscaleTiles::scaleFactor }).estimatedOutputSize;
         if (auto refused = encoderCanvasRefusal(size)) return frame.name + ": " + *refused;
     }
     return std::nullopt;
