@@ -4,6 +4,7 @@
 #include "app/ExportSpace.h"
 #include "app/ExportTarget.h"
 #include "engine/CanvasLimit.h"
+#include "engine/HeicPreprocessConfig.h"
 #include "platform/ExceptionText.h"
 #include "platform/FileReplacement.h"
 #include "platform/ImageFileExtent.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace tl {
@@ -159,8 +161,8 @@ ExportEnd runExportWork(const ExportJob& job, const std::filesystem::path& write
     // Taken before any work, so a folder that cannot be written fails now, not after the upscale.
     if (const auto error = writeFileDurably(writeTo, {}))
         return failed(HeicGeneratorError::fileWriteFailed(job.output.string(), error).description(), adviceFor(error));
-    if (const auto refused = encoderCanvasRefusal(frameSizes(job.images), job.options))
-        return failed(*refused, ExportAdvice::none);
+    const auto sizes = frameSizes(job.images);
+    if (const auto refused = encoderCanvasRefusal(sizes, job.options)) return failed(*refused, ExportAdvice::none);
     // A full disk would otherwise be found only after minutes of upscaling.
     if (const auto lack = lackOfSpace(job.output, neededExportBytes(job.images, job.mode, job.options)))
         return failed(*lack, ExportAdvice::freeSpace);
@@ -176,7 +178,10 @@ ExportEnd runExportWork(const ExportJob& job, const std::filesystem::path& write
     if (stop.stop_requested()) return { ExportEnd::Kind::cancelled, export_text::cancelled };
 
     const auto config = job.options.makePreprocessConfig(upscaler);
-    if (const auto beyond = config ? frameBeyondCanvasLimit(job.images, *config) : std::nullopt) {
+    const auto beyond = config ? frameBeyondCanvasLimit(sizes, config->targetSize, config->upscaleStrategy,
+                            config->upscaler ? config->upscaler->supportedScales() : std::set<int> {})
+                               : std::nullopt;
+    if (beyond) {
         log("=== EXPORT FAILED ===");
         log("Error: " + *beyond);
         return { ExportEnd::Kind::failed, "Export failed: " + *beyond };

@@ -1,7 +1,7 @@
 #include "engine/CanvasLimit.h"
 
 #include "engine/UpscalePlan.h"
-#include "platform/ImageFileExtent.h"
+#include "platform/ImageExtent.h"
 
 #include <cmath>
 #include <cstdio>
@@ -57,21 +57,6 @@ std::optional<std::string> frameBeyondCanvasLimit(const std::vector<NamedFrameSi
         }
     }
     return std::nullopt;
-}
-
-std::optional<std::string> frameBeyondCanvasLimit(
-    const std::vector<WallpaperImage>& images, const HeicPreprocessConfig& config)
-{
-    const bool upscales = config.upscaler && config.upscaleStrategy != HeicUpscaleStrategy::off;
-    std::vector<NamedFrameSize> frames;
-    for (const WallpaperImage& image : images) {
-        const auto extent = upscales && image.sourcePath ? readImageFileExtent(*image.sourcePath) : std::nullopt;
-        if (!extent) continue; // the frame's own decode reports what is wrong with it
-        frames.push_back(
-            { image.fileName, { static_cast<double>(extent->width), static_cast<double>(extent->height) } });
-    }
-    return frameBeyondCanvasLimit(frames, config.targetSize, config.upscaleStrategy,
-        upscales ? config.upscaler->supportedScales() : std::set<int> {});
 }
 
 } // namespace tl

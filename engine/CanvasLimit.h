@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/HeicPreprocessConfig.h"
+#include "engine/HeicUpscaleStrategy.h"
 #include "engine/PixelSize.h"
-#include "model/WallpaperImage.h"
 
 #include <optional>
 #include <set>
@@ -30,10 +29,5 @@ struct NamedFrameSize {
 // limit; none when everything fits.
 std::optional<std::string> frameBeyondCanvasLimit(const std::vector<NamedFrameSize>& frames,
     std::optional<PixelSize> targetSize, HeicUpscaleStrategy strategy, const std::set<int>& supportedScales);
-
-// The same for this preparation of these frames. Reads only the pictures' headers, so it can
-// refuse an export before any frame is prepared.
-std::optional<std::string> frameBeyondCanvasLimit(
-    const std::vector<WallpaperImage>& images, const HeicPreprocessConfig& config);
 
 } // namespace tl
