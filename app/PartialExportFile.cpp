@@ -100,7 +100,7 @@ std::optional<std::pair<fs::path, int>> writeRecord(const fs::path& records, con
 // folder takes can be exported to.
 fs::path partialFileIn(const fs::path& folder)
 {
-    return folder / (".tidelumine-" + Uuid::random().text() + ".partial.heic");
+    return folder / (std::string(partialPrefix) + Uuid::random().text() + std::string(partialEnding));
 }
 
 } // namespace
