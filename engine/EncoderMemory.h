@@ -36,10 +36,10 @@ MemoryNeed decodeMemoryNeed(std::int64_t width, std::int64_t height);
 
 // Memory promised to the frames of exports while they are decoded and coded. A frame is admitted
 // only when its claim fits in the machine's free memory beside what running frames have claimed and
-// do not hold yet: each frame says how much of its own claim it holds (its planes once decoded, its
-// whole claim, as measured for its canvas, once the encoder runs), and the free memory already lacks
-// that part. Memory anything else takes meanwhile, another program or this one outside the frames,
-// only shrinks the free memory and is never counted as a frame's. x265 crashes instead of failing
+// do not hold yet: each frame says how much of its own claim it holds (its whole claim, as measured
+// for its canvas, once the encoder runs), and the free memory already lacks that part. Memory
+// anything else takes meanwhile, another program or this one outside the frames, only shrinks the
+// free memory and is never counted as a frame's. x265 crashes instead of failing
 // when an allocation fails, and the kernel kills the program where a cgroup runs out, so a frame
 // must not start without its room.
 class FrameMemory {
