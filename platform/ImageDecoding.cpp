@@ -182,17 +182,21 @@ cv::Mat decodePreview(const fs::path& path, int maxLongSide, DecodeBudget& budge
     return shrinkToFit(decode(path, maxLongSide, budget), maxLongSide);
 }
 
+std::error_code writeNewPngFile(const cv::Mat& pixels, const fs::path& path)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file < 0) return std::error_code(errno, std::generic_category());
+    const std::error_code encoded = encodePng(pixels, file);
+    const std::error_code closed
+        = ::close(file) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
+    return encoded ? encoded : closed;
+}
+
 std::error_code writePngFile(const cv::Mat& pixels, const fs::path& path)
 {
     if (pixels.empty() || pixels.depth() != CV_8U) return std::make_error_code(std::errc::invalid_argument);
-    return replaceFileThroughTemporary(path, [&](const fs::path& temporary) {
-        const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (file < 0) return std::error_code(errno, std::generic_category());
-        const std::error_code encoded = encodePng(pixels, file);
-        const std::error_code closed
-            = ::close(file) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
-        return encoded ? encoded : closed;
-    });
+    return replaceFileThroughTemporary(
+        path, [&](const fs::path& temporary) { return writeNewPngFile(pixels, temporary); });
 }
 
 bool writePng(const cv::Mat& pixels, const fs::path& path)

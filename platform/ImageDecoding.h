@@ -31,6 +31,9 @@ cv::Mat decodePreview(
 // so nobody ever sees half a file and an existing file is replaced whole. Fast compression. The
 // error is the system's own (a full disk, a missing folder); nothing is printed.
 std::error_code writePngFile(const cv::Mat& pixels, const std::filesystem::path& path);
+// Writes pixels as PNG into a file made here, refused when anything already has the name (a link
+// included); the caller removes it unless the error says nothing.
+std::error_code writeNewPngFile(const cv::Mat& pixels, const std::filesystem::path& path);
 // The same, only saying whether it worked.
 bool writePng(const cv::Mat& pixels, const std::filesystem::path& path);
 

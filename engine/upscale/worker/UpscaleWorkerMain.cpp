@@ -6,9 +6,7 @@
 #include "engine/upscale/TileTimeProbe.h"
 #include "engine/upscale/WorkerChannel.h"
 #include "platform/ImageDecoding.h"
-#include "platform/ImageDecodingPng.h"
 
-#include <fcntl.h>
 #include <omp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -49,10 +47,7 @@ Result<void, UpscaleError> upscaleFile(
         if (!channel.send("tile " + std::to_string(done) + " " + std::to_string(total))) std::_Exit(1);
     });
     if (!upscaled) return upscaled.error();
-    const int file = open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    const bool written = file >= 0 && !encodePng(upscaled.value(), file);
-    if (file >= 0 && close(file) != 0) return UpscaleError::of(UpscaleError::Kind::outputWriteFailed);
-    if (!written) return UpscaleError::of(UpscaleError::Kind::outputWriteFailed);
+    if (writeNewPngFile(upscaled.value(), staging)) return UpscaleError::of(UpscaleError::Kind::outputWriteFailed);
     return {};
 }
 
