@@ -77,15 +77,12 @@ Result<void, UpscaleError> WorkerUpscaleTool::runPass(const std::filesystem::pat
         if (tileDone) tileDone(done, total);
     };
     // The worker writes a file of this process's naming, moved into place only once whole.
-    const auto staging = temporaryPathBeside(output);
-    auto result = worker_->upscale(input, staging, stop, counting);
-    if (result) {
-        std::error_code error;
-        std::filesystem::rename(staging, output, error);
-        if (!error) return result;
-        result = UpscaleError::of(UpscaleError::Kind::outputWriteFailed);
-    }
-    removeFileQuietly(staging);
+    Result<void, UpscaleError> result;
+    const auto moved = replaceFileThroughTemporary(output, [&](const std::filesystem::path& staging) {
+        result = worker_->upscale(input, staging, stop, counting);
+        return result ? std::error_code() : std::make_error_code(std::errc::io_error);
+    });
+    if (result && moved) return UpscaleError::of(UpscaleError::Kind::outputWriteFailed);
     return result;
 }
 
