@@ -65,7 +65,6 @@ UpscaleWorker::~UpscaleWorker()
 
 Result<std::unique_ptr<UpscaleWorker>, UpscaleError> UpscaleWorker::start(const Launch& launch)
 {
-    if (access(launch.program.c_str(), X_OK) != 0) return UpscaleError::missingWorker(launch.program.string());
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return UpscaleError::of(UpscaleError::Kind::modelLoadFailed);
