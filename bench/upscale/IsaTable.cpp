@@ -5,6 +5,7 @@
 #include "engine/upscale/ProcessorLimit.h"
 #include "engine/upscale/UpscaleTiles.h"
 #include "engine/upscale/WorkerUpscaleTool.h"
+#include "platform/Uuid.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -63,7 +64,7 @@ UpscaleWorker::Launch launchWith(const fs::path& model, const std::vector<std::s
     return launch;
 }
 
-void printCapLine(const fs::path& model, const Cap& cap, const fs::path& input, int tiles)
+void printCapLine(const fs::path& model, const Cap& cap, const fs::path& input, const fs::path& output, int tiles)
 {
     const auto launch = launchWith(model, { std::string("ONEDNN_MAX_CPU_ISA=") + cap.isa });
     auto worker = UpscaleWorker::start(launch);
@@ -72,13 +73,15 @@ void printCapLine(const fs::path& model, const Cap& cap, const fs::path& input, 
         return;
     }
     if (!worker.value()->kernels().starts_with(std::string(cap.isa) + " ")) {
-        std::printf("upscale isa=%s: not on this processor (oneDNN runs %s)\n", cap.isa,
-            worker.value()->kernels().c_str());
+        std::printf(
+            "upscale isa=%s: not on this processor (oneDNN runs %s)\n", cap.isa, worker.value()->kernels().c_str());
         return;
     }
-    const auto output = fs::temp_directory_path() / ("tl-isa-table-" + std::to_string(getpid()) + ".png");
     // The first pass pays for touching the network's memory and for oneDNN's kernel generation.
-    if (!worker.value()->upscale(input, output, {}, {})) return;
+    if (const auto first = worker.value()->upscale(input, output, {}, {}); !first) {
+        std::printf("upscale isa=%s: %s\n", cap.isa, first.error().description().c_str());
+        return;
+    }
     fs::remove(output);
     const auto before = fieldsOf(worker.value()->report().value_or(""));
     const auto start = Clock::now();
@@ -101,17 +104,14 @@ void printCapLine(const fs::path& model, const Cap& cap, const fs::path& input, 
         std::max(0.0, seconds - primitive) / seconds * 100);
 }
 
-// The photographs reduced 4x and enlarged again by one worker; empty when it fails.
-std::vector<cv::Mat> enlargedPhotographs(const fs::path& model, const std::vector<std::string>& settings,
-    const std::vector<fs::path>& reduced, double& seconds)
+// The photographs reduced 4x and enlarged again by `worker`; empty when it fails.
+std::vector<cv::Mat> enlargedPhotographs(
+    UpscaleWorker& worker, const std::vector<fs::path>& reduced, const fs::path& output, double& seconds)
 {
-    auto worker = UpscaleWorker::start(launchWith(model, settings));
-    if (!worker) return {};
     std::vector<cv::Mat> enlarged;
-    const auto output = fs::temp_directory_path() / ("tl-isa-table-" + std::to_string(getpid()) + ".png");
     const auto start = Clock::now();
     for (const auto& input : reduced) {
-        if (!worker.value()->upscale(input, output, {}, {})) return {};
+        if (!worker.upscale(input, output, {}, {})) return {};
         enlarged.push_back(cv::imread(output.string(), cv::IMREAD_COLOR));
         fs::remove(output);
     }
@@ -119,7 +119,7 @@ std::vector<cv::Mat> enlargedPhotographs(const fs::path& model, const std::vecto
     return enlarged;
 }
 
-void printHalfAgainstFull(const fs::path& model)
+void printHalfAgainstFull(const fs::path& model, UpscaleWorker& halfPrecision, const fs::path& folder)
 {
     const auto photographs = installedPhotographs();
     if (photographs.empty()) {
@@ -131,15 +131,16 @@ void printHalfAgainstFull(const fs::path& model)
     for (const auto& photograph : photographs) {
         cv::Mat original = cv::imread(photograph.string(), cv::IMREAD_COLOR), small;
         cv::resize(original, small, {}, 0.25, 0.25, cv::INTER_AREA);
-        reduced.push_back(fs::temp_directory_path() / ("tl-isa-table-small-" + std::to_string(reduced.size()) + ".png"));
+        reduced.push_back(folder / ("small-" + std::to_string(reduced.size()) + ".png"));
         cv::imwrite(reduced.back().string(), small);
         originals.push_back(original);
     }
     double halfSeconds = 0, fullSeconds = 0;
-    const auto half = enlargedPhotographs(model, {}, reduced, halfSeconds);
-    const auto full = enlargedPhotographs(model, { "TIDELUMINE_UPSCALE_PRECISION=f32" }, reduced, fullSeconds);
-    for (const auto& file : reduced)
-        fs::remove(file);
+    const fs::path output = folder / "enlarged.png";
+    const auto half = enlargedPhotographs(halfPrecision, reduced, output, halfSeconds);
+    auto fullPrecision = UpscaleWorker::start(launchWith(model, { "TIDELUMINE_UPSCALE_PRECISION=f32" }));
+    const auto full = fullPrecision ? enlargedPhotographs(*fullPrecision.value(), reduced, output, fullSeconds)
+                                    : std::vector<cv::Mat> {};
     if (half.size() != reduced.size() || full.size() != reduced.size()) {
         std::printf("upscale bf16-vs-f32: a worker failed\n");
         return;
@@ -170,17 +171,22 @@ void printHalfAgainstFull(const fs::path& model)
 
 void printIsaTable(const fs::path& model, int tiles)
 {
-    const auto input = fs::temp_directory_path() / ("tl-isa-table-tile-" + std::to_string(getpid()) + ".png");
+    // Every file of the run goes in a folder of its own, removed at the end.
+    const fs::path folder = fs::temp_directory_path() / ("tl-isa-table-" + Uuid::random().text());
+    fs::create_directories(folder);
+    const fs::path input = folder / "tile.png";
     cv::imwrite(input.string(), photographOfSize(cv::Size(UpscaleTiles::size, UpscaleTiles::size)));
     std::printf("# %d processors allowed at %.2f GHz; peak: AVX2 32, AVX-512 64 f32 FLOP and AMX 1024 bf16 FLOP a "
                 "cycle and core\n",
         processorsAllowed(), clockGhz());
     const Cap caps[] = { { "AVX2", 32 }, { "AVX512_CORE", 64 }, { "AVX512_CORE_AMX", 1024 } };
     for (const auto& cap : caps)
-        printCapLine(model, cap, input, tiles);
-    fs::remove(input);
-    const auto uncapped = UpscaleWorker::start(UpscaleWorker::forShippedModel(model));
-    if (uncapped && uncapped.value()->kernels().find(" bf16 ") != std::string::npos) printHalfAgainstFull(model);
+        printCapLine(model, cap, input, folder / "output.png", tiles);
+    const auto uncapped = UpscaleWorker::start(launchWith(model, {}));
+    if (uncapped && uncapped.value()->kernels().find(" bf16 ") != std::string::npos)
+        printHalfAgainstFull(model, *uncapped.value(), folder);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 } // namespace tl::bench
