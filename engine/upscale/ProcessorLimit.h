@@ -4,8 +4,7 @@ namespace tl {
 
 // How many processors this process may keep busy: those its CPU affinity lets it run on, fewer
 // where its control group, or one above it, has a CPU quota. The machine's own count says nothing
-// about either. Safe before any constructor has run: it reads files with plain system calls and
-// takes no memory from the heap.
+// about either.
 int processorsAllowed();
 
 // The quota part as the files below `root` tell it ("" for the real ones): proc/self/cgroup names

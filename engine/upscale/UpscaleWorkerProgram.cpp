@@ -2,7 +2,10 @@
 
 #include "platform/BuildTreeData.h"
 
+#include <vector>
+
 namespace tl {
+namespace {
 
 std::vector<std::filesystem::path> upscaleWorkerCandidates()
 {
@@ -14,6 +17,8 @@ std::vector<std::filesystem::path> upscaleWorkerCandidates()
         candidates.push_back(*folder / TIDELUMINE_WORKER_FROM_DATADIR / upscaleWorkerFileName);
     return candidates;
 }
+
+} // namespace
 
 std::filesystem::path findUpscaleWorker()
 {

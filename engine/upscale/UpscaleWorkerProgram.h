@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <vector>
 
 namespace tl {
 
@@ -9,11 +8,9 @@ namespace tl {
 // (<prefix>/libexec/tidelumine), and built into the same place below the build tree's top.
 inline constexpr const char* upscaleWorkerFileName = "tidelumine-upscale";
 
-// Where the worker is looked for, in order: beside an installed or built program (<bin>/../libexec/
-// tidelumine), then beside the build tree's data for the tests deep inside it.
-std::vector<std::filesystem::path> upscaleWorkerCandidates();
-
-// The first candidate that is a file, else the first one, which the missing worker's error names.
+// Where the worker is, looked for beside an installed or built program (<bin>/../libexec/tidelumine),
+// then beside the build tree's data for the tests deep inside it: the first of those that is a
+// file, else the first, which the missing worker's error names.
 std::filesystem::path findUpscaleWorker();
 
 } // namespace tl
