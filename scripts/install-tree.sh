@@ -8,23 +8,19 @@ set -euo pipefail
 action=$1 build=$2
 made=${INSTALL_RECORD:-$build/install_folders.txt}
 
-# The nearest folder on the way to $1 that exists.
-existing_ancestor() {
-  local path=$1
-  while [ ! -d "$path" ]; do path=$(dirname "$path"); done
-  printf '%s\n' "$path"
-}
-
 case $action in
   install)
     prefix=$3
     [ -f "$build/cmake_install.cmake" ] || { echo "Nothing built in $build: run make build first (as a user who may use sudo)"; exit 1; }
-    root=$(existing_ancestor "${DESTDIR:-}$prefix")
-    before=$(find "$root" -xdev -type d | sort)
+    # Everything goes below the target: the install makes its missing ancestors and what is new in
+    # it. Only that is scanned, so no folder outside (another user's, one made meanwhile) is noted.
+    target=${DESTDIR:-}$prefix
+    missing=$(path=$target; while [ ! -d "$path" ]; do printf '%s\n' "$path"; path=$(dirname "$path"); done)
+    before=$(if [ -d "$target" ]; then find "$target" -xdev -type d; fi | sort)
     cmake --install "$build" --prefix "$prefix" --strip
     # Kept from an earlier install into the same place, so a second one forgets none of them.
-    { [ -f "$made" ] && cat "$made"; comm -13 <(printf '%s\n' "$before") <(find "$root" -xdev -type d | sort); } \
-      | sort -u > "$made.new"
+    { [ -f "$made" ] && cat "$made"; [ -z "$missing" ] || printf '%s\n' "$missing";
+      comm -13 <(printf '%s\n' "$before") <(find "$target" -xdev -type d | sort); } | sort -u > "$made.new"
     mv "$made.new" "$made"
     ;;
   uninstall)
@@ -43,7 +39,7 @@ case $action in
     fi
     if [ -f "$made" ]; then
       sort -r "$made" | while IFS= read -r folder; do
-        [ -d "$folder" ] && rmdir --ignore-fail-on-non-empty -- "$folder"
+        [ ! -d "$folder" ] || rmdir --ignore-fail-on-non-empty -- "$folder"
       done
       rm -f "$made"
     fi
