@@ -162,7 +162,7 @@ bool CreateWallpaperModel::usesServerRoad() const
 
 bool CreateWallpaperModel::lacksServer() const
 {
-    return usesServerRoad() && services_.serverURL && routesNowhere(services_.serverURL());
+    return usesServerRoad() && routesNowhere(services_.serverURL());
 }
 
 bool CreateWallpaperModel::canGenerate() const

@@ -315,8 +315,6 @@ QDialog* makeCreateWallpaperSheet(LibraryContext& context, QWidget* parent)
 {
     auto& generation = context.generation;
     const auto& providers = *generation.providers;
-    const std::string model = sheetModel(!routesNowhere(serverAddress(generation)()), providers.gemini->isConfigured(),
-        providers.openAI->isConfigured());
     CreateWallpaperServices services {
         .appState = context.appState,
         .imageService = *generation.providers,
@@ -327,6 +325,8 @@ QDialog* makeCreateWallpaperSheet(LibraryContext& context, QWidget* parent)
         .userDataFolder = [&environment = generation.environment] { return userDataFolder(environment); },
         .poster = postToMainThread,
     };
+    const std::string model = sheetModel(
+        !routesNowhere(services.serverURL()), providers.gemini->isConfigured(), providers.openAI->isConfigured());
     return new CreateWallpaperSheet(std::move(services), model, parent);
 }
 
