@@ -11,16 +11,6 @@
 #include <QUrl>
 
 namespace tl {
-#if TIDELUMINE_UPDATE_CHECK
-namespace {
-
-void openInBrowser(const std::string& link)
-{
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(link)));
-}
-
-} // namespace
-#endif
 
 TidelumineApp::TidelumineApp(PlatformServices services)
     : channels(services.defaults, notifications)
@@ -31,7 +21,10 @@ TidelumineApp::TidelumineApp(PlatformServices services)
     , saveFlow(projectIO, uiState)
     , commandCenter(appState, uiState, projectIO, saveFlow)
 #if TIDELUMINE_UPDATE_CHECK
-    , updater(services, channels, openInBrowser, mainBundle().shortVersion.value_or("0"))
+    , updater(
+          services, channels,
+          [](const std::string& link) { QDesktopServices::openUrl(QUrl(QString::fromStdString(link))); },
+          mainBundle().shortVersion.value_or("0"))
 #endif
     , generation(services.transport, services.defaults, services.environment, services.clock)
     , services_(services)
