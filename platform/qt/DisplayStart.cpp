@@ -15,6 +15,17 @@ std::string variable(const char* name)
     return value == nullptr ? std::string() : std::string(value);
 }
 
+// The display a graphical program was given, as a user names it: ":0", "wayland-0", or empty when
+// neither DISPLAY nor WAYLAND_DISPLAY is set. QT_QPA_PLATFORM=wayland picks Wayland's.
+std::string givenDisplay()
+{
+    const std::string platform = variable("QT_QPA_PLATFORM");
+    const std::string wayland = variable("WAYLAND_DISPLAY");
+    if (std::string_view(platform).starts_with("wayland")) return wayland.empty() ? "wayland-0" : wayland;
+    const std::string x11 = variable("DISPLAY");
+    return x11.empty() ? wayland : x11;
+}
+
 // The start's state for the message handler, which Qt calls with no context of ours.
 struct StartWatch {
     std::string program;
@@ -45,15 +56,6 @@ void holdDuringStart(QtMsgType type, const QMessageLogContext&, const QString& m
 }
 
 } // namespace
-
-std::string givenDisplay()
-{
-    const std::string platform = variable("QT_QPA_PLATFORM");
-    const std::string wayland = variable("WAYLAND_DISPLAY");
-    if (std::string_view(platform).starts_with("wayland")) return wayland.empty() ? "wayland-0" : wayland;
-    const std::string x11 = variable("DISPLAY");
-    return x11.empty() ? wayland : x11;
-}
 
 std::unique_ptr<QApplication> startApplication(int& argc, char** argv, const std::string& program)
 {

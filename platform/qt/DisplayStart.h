@@ -7,10 +7,6 @@
 
 namespace tl {
 
-// The display a graphical program was given, as a user names it: ":0", "wayland-0", or empty when
-// neither DISPLAY nor WAYLAND_DISPLAY is set. QT_QPA_PLATFORM=wayland picks Wayland's.
-std::string givenDisplay();
-
 // Creates the application. When Qt cannot start its window system (a display that is gone, never
 // was, or refuses us) the program prints one line naming the display and exits 1, instead of
 // Qt's abort and its advice to reinstall; Qt's own warnings from that start are then dropped.
