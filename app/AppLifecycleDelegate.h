@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/Defaults.h"
 #include "platform/Lifetime.h"
 #include "platform/MainThreadScheduler.h"
-#include "platform/NotificationCenter.h"
 
 #include <filesystem>
 #include <functional>
