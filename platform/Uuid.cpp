@@ -5,8 +5,6 @@
 namespace tl {
 namespace {
 
-constexpr std::size_t kTextLength = 36;
-
 bool isHyphenPosition(std::size_t index)
 {
     return index == 8 || index == 13 || index == 18 || index == 23;
@@ -43,7 +41,7 @@ Uuid Uuid::random()
 
 std::optional<Uuid> Uuid::parse(std::string_view text)
 {
-    if (text.size() != kTextLength) return std::nullopt;
+    if (text.size() != Uuid::textLength) return std::nullopt;
     Bytes bytes{};
     std::size_t nibble = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -64,7 +62,7 @@ std::string Uuid::text() const
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
-    text.reserve(kTextLength);
+    text.reserve(Uuid::textLength);
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
         text.push_back(kDigits[bytes_[i] >> 4]);

@@ -16,6 +16,7 @@ namespace tl {
 class Uuid {
 public:
     using Bytes = std::array<std::uint8_t, 16>;
+    static constexpr std::size_t textLength = 36;
 
     constexpr Uuid() = default;
     explicit constexpr Uuid(const Bytes& bytes) : bytes_(bytes) {}
