@@ -1,10 +1,10 @@
 #include "app/AppCommandCenter.h"
 
-#include "app/AppState.h"
-#include "app/AppUIState.h"
-#include "app/DynamicWallpaperImport.h"
-#include "app/ProjectIO.h"
-#include "app/SaveFlowCoordinator.h"
+#include "app/package/DynamicWallpaperImport.h"
+#include "app/package/ProjectIO.h"
+#include "app/package/SaveFlowCoordinator.h"
+#include "app/state/AppState.h"
+#include "app/state/AppUIState.h"
 #include "platform/Log.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "app/AppLifecycleDelegate.h"
 
 #include "app/AppCommandCenter.h"
-#include "app/AppState.h"
-#include "app/DynamicWallpaperImport.h"
-#include "app/SaveFlowCoordinator.h"
+#include "app/package/DynamicWallpaperImport.h"
+#include "app/package/SaveFlowCoordinator.h"
+#include "app/state/AppState.h"
 #include "platform/Log.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/AppSettings.h"
 
-#include "app/ServerAddresses.h"
+#include "app/update/ServerAddresses.h"
 
 namespace tl {
 

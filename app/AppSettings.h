@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateChannel.h"
+#include "app/update/UpdateChannel.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
 #include "platform/Observation.h"

@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
-#include "engine/CustomCanvasSize.h"
-#include "engine/desktop/SolarTimetable.h"
+#include "desktop/SolarTimetable.h"
+#include "engine/heic/CustomCanvasSize.h"
 #include "platform/NumberText.h"
 
 #include <cmath>

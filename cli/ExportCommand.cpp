@@ -1,8 +1,8 @@
 #include "cli/ExportCommand.h"
 
-#include "app/ExportChoices.h"
-#include "app/ExportWork.h"
-#include "app/ProjectPackage.h"
+#include "app/export/ExportChoices.h"
+#include "app/export/ExportWork.h"
+#include "app/package/ProjectPackage.h"
 #include "cli/FileFailure.h"
 
 #include <mutex>

@@ -3,7 +3,7 @@
 #include "cli/CommandFailure.h"
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
-#include "engine/HeicExportOptions.h"
+#include "engine/heic/HeicExportOptions.h"
 #include "model/WallpaperImage.h"
 #include "platform/Result.h"
 

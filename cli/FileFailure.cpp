@@ -1,7 +1,7 @@
 #include "cli/FileFailure.h"
 
-#include "app/ProjectPackage.h"
-#include "app/ProjectPackageErrors.h"
+#include "app/package/ProjectPackage.h"
+#include "app/package/ProjectPackageErrors.h"
 #include "platform/HeifDecoding.h"
 #include "platform/ImageDecodingBmp.h"
 #include "platform/ImageDecodingPng.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ImportFolder.h"
+#include "app/package/ImportFolder.h"
 #include "cli/CommandFailure.h"
 #include "platform/Result.h"
 

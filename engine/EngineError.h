@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/HeicGeneratorError.h"
-#include "engine/TweenGeneratorError.h"
-#include "engine/UpscaleError.h"
+#include "engine/heic/HeicGeneratorError.h"
+#include "engine/preprocess/UpscaleError.h"
+#include "engine/tween/TweenGeneratorError.h"
 #include "platform/ExceptionText.h"
 
 #include <concepts>

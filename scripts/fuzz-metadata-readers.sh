@@ -12,8 +12,8 @@ work=${FUZZ_DIR:-"$root/build/fuzz"}
 mkdir -p "$work/corpus"
 command -v clang++ >/dev/null || { echo "clang++ is not installed" >&2; exit 1; }
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" "$root/tests/fuzz/MetadataReadersFuzzer.cpp" "$root/engine/BinaryPropertyListReader.cpp" \
-    "$root/engine/desktop/DynamicHeicReaderBoxes.cpp" "$root/engine/desktop/DesktopXmp.cpp" \
+    -I"$root" "$root/tests/fuzz/MetadataReadersFuzzer.cpp" "$root/engine/heic/BinaryPropertyListReader.cpp" \
+    "$root/engine/heic/DynamicHeicReaderBoxes.cpp" "$root/engine/heic/DesktopXmp.cpp" \
     -o "$work/metadata-readers-fuzzer"
 # Seeds: a small plist, HEIC box layout and XMP property, so the fuzzer starts past the magic bytes.
 printf 'bplist00\241\001\020\007\000\000\000\000\000\000\001\001\000\000\000\000\000\000\000\002\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\013' \

@@ -1,6 +1,6 @@
 #include "shell/TidelumineApp.h"
 
-#include "engine/ExportWorkingFolder.h"
+#include "engine/preprocess/ExportWorkingFolder.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "shell/SettingsView.h"

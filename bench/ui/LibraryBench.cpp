@@ -1,8 +1,8 @@
 // Prints what a library of 300 photographs costs: importing them (off the GUI thread, with the
 // longest stall the GUI thread saw meanwhile), decoding their thumbnails, drawing the grid and
 // rebuilding the rows after a reorder.
-#include "app/AppState.h"
-#include "app/AppUIState.h"
+#include "app/state/AppState.h"
+#include "app/state/AppUIState.h"
 #include "bench/ui/GuiStall.h"
 #include "generation/GenerationServices.h"
 #include "platform/Defaults.h"

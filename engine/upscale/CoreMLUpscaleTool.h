@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ImageUpscalingTool.h"
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/upscale/RealESRGAN512.h"
 #include "engine/upscale/TileClock.h"
 #include "engine/upscale/UpscaleTiles.h"

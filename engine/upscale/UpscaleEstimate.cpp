@@ -1,6 +1,6 @@
 #include "engine/upscale/UpscaleEstimate.h"
 
-#include "engine/CanvasLimit.h"
+#include "engine/heic/CanvasLimit.h"
 #include "engine/upscale/UpscaleTiles.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/HeicUpscaleStrategy.h"
-#include "engine/PixelSize.h"
-#include "engine/UpscalePlan.h"
+#include "engine/preprocess/HeicUpscaleStrategy.h"
+#include "engine/preprocess/PixelSize.h"
+#include "engine/preprocess/UpscalePlan.h"
 
 #include <optional>
 #include <string>

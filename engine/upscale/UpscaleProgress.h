@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PixelSize.h"
+#include "engine/preprocess/PixelSize.h"
 #include "engine/upscale/Countdown.h"
 #include "platform/Ticker.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ImageUpscalingTool.h"
-#include "engine/UpscaleError.h"
+#include "engine/preprocess/ImageUpscalingTool.h"
+#include "engine/preprocess/UpscaleError.h"
 #include "engine/upscale/WorkerChannel.h"
 #include "platform/Result.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UpscaleError.h"
+#include "engine/preprocess/UpscaleError.h"
 
 #include <optional>
 #include <string>

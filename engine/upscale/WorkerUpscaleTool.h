@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ImageUpscalingTool.h"
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/upscale/TileClock.h"
 #include "engine/upscale/UpscaleWorker.h"
 

@@ -1,5 +1,5 @@
 #include "app/AppSettings.h"
-#include "app/ServerAddresses.h"
+#include "app/update/ServerAddresses.h"
 #include "support/LogRecorder.h"
 
 #include <gmock/gmock.h>

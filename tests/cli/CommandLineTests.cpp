@@ -1,8 +1,8 @@
 // The command line: its arguments, its exit codes, and the files it writes compared with the window's.
 
-#include "app/ExportChoices.h"
-#include "app/ExportWork.h"
-#include "app/ProjectPackage.h"
+#include "app/export/ExportChoices.h"
+#include "app/export/ExportWork.h"
+#include "app/package/ProjectPackage.h"
 #include "cli/CommandLine.h"
 #include "cli/Main.h"
 

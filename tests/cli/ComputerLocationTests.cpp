@@ -1,7 +1,7 @@
 // The command line's wait for the location service's answer.
 
 #include "cli/ComputerLocation.h"
-#include "engine/FakeLocationProvider.h"
+#include "engine/sun/FakeLocationProvider.h"
 #include "support/CoreApplicationTest.h"
 
 #include <QTimer>

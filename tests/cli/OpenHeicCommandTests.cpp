@@ -1,8 +1,8 @@
 // open-heic and the folders it writes into: nothing there is replaced without --force, only the package is made,
 // and a temporary folder that cannot be used is named.
 
-#include "app/PackageOpenLock.h"
-#include "app/ProjectPackage.h"
+#include "app/package/PackageOpenLock.h"
+#include "app/package/ProjectPackage.h"
 #include "cli/Main.h"
 
 #include "support/DynamicHeicFiles.h"

@@ -7,7 +7,7 @@ set(offences "")
 foreach(source IN LISTS sources)
   file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS includes)
-    if(line MATCHES "include[ \t]*[<\"]([./]*)((app|model|engine|generation|ui|shell|platform)/[^>\"]*)"
+    if(line MATCHES "include[ \t]*[<\"]([./]*)((app|model|engine|generation|desktop|ui|shell|cli|platform)/[^>\"]*)"
         AND NOT CMAKE_MATCH_2 IN_LIST SHARED)
       string(APPEND offences "\n  ${source}: ${line}")
     endif()

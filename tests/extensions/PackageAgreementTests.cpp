@@ -1,7 +1,7 @@
 #include "PackageBuilder.h"
 #include "support/LargePng.h"
 
-#include "app/ProjectPackage.h"
+#include "app/package/ProjectPackage.h"
 #include "extensions/common/FrameDecoder.h"
 #include "extensions/common/PackageLayout.h"
 #include "extensions/preview/PreviewProjectReader.h"

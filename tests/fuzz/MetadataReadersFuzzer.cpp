@@ -1,9 +1,9 @@
 // libFuzzer entry: the binary property list reader, the HEIC box reader and the XMP property and
 // base64 readers on bytes nobody vouches for.
 
-#include "engine/BinaryPropertyListReader.h"
-#include "engine/desktop/DesktopXmp.h"
-#include "engine/desktop/DynamicHeicReaderBoxes.h"
+#include "engine/heic/BinaryPropertyListReader.h"
+#include "engine/heic/DesktopXmp.h"
+#include "engine/heic/DynamicHeicReaderBoxes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ProjectPackage.h"
-#include "app/UpdateChecker.h"
+#include "app/package/ProjectPackage.h"
+#include "app/update/UpdateChecker.h"
 #include "shell/TidelumineApp.h"
 #include "support/HangLimit.h"
 #include "support/OfflinePlatform.h"

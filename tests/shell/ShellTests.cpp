@@ -1,6 +1,6 @@
 #include "SettleUntil.h"
 #include "app/AppCommandCenter.h"
-#include "app/SaveFlowCoordinator.h"
+#include "app/package/SaveFlowCoordinator.h"
 #include "shell/TidelumineApp.h"
 #include "support/OfflinePlatform.h"
 #include "support/ProjectFixture.h"

@@ -3,7 +3,7 @@
 // Dynamic HEICs as other makers write them: libheif's C API for the container, libplist for the
 // record, the desktop property as an element of its own rather than an attribute.
 
-#include "engine/WallpaperMetadata.h"
+#include "engine/heic/WallpaperMetadata.h"
 #include "platform/HeifHandles.h"
 #include "support/TestImageFiles.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/AppUIState.h"
-#include "app/ProjectIO.h"
+#include "app/package/ProjectIO.h"
+#include "app/state/AppState.h"
+#include "app/state/AppUIState.h"
 #include "support/AppStateFixture.h"
 #include "support/LogRecorder.h"
 #include "support/ScriptedDialogs.h"

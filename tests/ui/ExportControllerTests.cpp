@@ -1,6 +1,6 @@
 #include "ui/export/ExportController.h"
 
-#include "app/ExportTarget.h"
+#include "app/export/ExportTarget.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 

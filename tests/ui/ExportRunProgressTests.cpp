@@ -1,5 +1,5 @@
-#include "engine/ExportTestSupport.h"
-#include "engine/HeicGenerator.h"
+#include "engine/heic/ExportTestSupport.h"
+#include "engine/heic/HeicGenerator.h"
 #include "ui/common/NumberFormat.h"
 #include "ui/export/ExportProgressParser.h"
 

@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 #include "support/ConstrainedDisk.h"
 
-#include "engine/HeicGenerator.h"
+#include "engine/heic/HeicGenerator.h"
 #include "ui/export/ExportController.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ui/library/ImageImporter.h"
 
-#include "app/Thumbnail.h"
+#include "app/package/Thumbnail.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 

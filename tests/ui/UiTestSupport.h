@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppUIState.h"
+#include "app/state/AppUIState.h"
 #include "support/AppStateFixture.h"
 #include "support/HangLimit.h"
 

@@ -1,8 +1,8 @@
 #include "ScriptedTweenEngine.h"
 #include "ui/generation/CreateSheetFixture.h"
 
-#include "engine/BoundedParallel.h"
-#include "engine/HeicGenerator.h"
+#include "engine/heic/HeicGenerator.h"
+#include "engine/preprocess/BoundedParallel.h"
 #include "platform/qt/EventLoop.h"
 #include "ui/export/ExportController.h"
 #include "ui/export/UpscaleEstimateReader.h"

@@ -1,7 +1,7 @@
 #include "ui/desktop/DesktopBackgroundController.h"
 
-#include "app/AppState.h"
-#include "engine/desktop/ProjectWallpaper.h"
+#include "app/state/AppState.h"
+#include "desktop/ProjectWallpaper.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/EventLoop.h"
 #include "ui/desktop/LocationPrompt.h"

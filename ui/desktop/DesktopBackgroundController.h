@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/desktop/DesktopInstall.h"
+#include "desktop/DesktopInstall.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/LocationProvider.h"

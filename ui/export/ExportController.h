@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/AppUIState.h"
-#include "app/ExportWork.h"
+#include "app/export/ExportWork.h"
+#include "app/state/AppState.h"
+#include "app/state/AppUIState.h"
 #include "platform/WorkerRuns.h"
 
 #include <QObject>

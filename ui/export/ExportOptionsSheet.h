@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppUIState.h"
+#include "app/state/AppUIState.h"
 #include "model/WallpaperMode.h"
 #include "platform/Observation.h"
 #include "ui/export/ExportSheetModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ExportFrameInfo.h"
+#include "app/export/ExportFrameInfo.h"
 
 #include <string_view>
 #include <vector>

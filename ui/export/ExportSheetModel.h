@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ExportChoices.h"
+#include "app/export/ExportChoices.h"
 
 #include <array>
 #include <optional>

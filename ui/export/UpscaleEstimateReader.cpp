@@ -1,6 +1,6 @@
 #include "ui/export/UpscaleEstimateReader.h"
 
-#include "app/ExportChoices.h"
+#include "app/export/ExportChoices.h"
 #include "engine/EngineError.h"
 #include "platform/Log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CanvasLimit.h"
+#include "engine/heic/CanvasLimit.h"
 #include "platform/WorkerRuns.h"
 
 #include <filesystem>

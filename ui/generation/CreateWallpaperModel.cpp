@@ -1,7 +1,7 @@
 #include "ui/generation/CreateWallpaperModel.h"
 
-#include "app/ServerAddresses.h"
-#include "app/TimeOfDayTable.h"
+#include "app/state/TimeOfDayTable.h"
+#include "app/update/ServerAddresses.h"
 #include "generation/Text.h"
 #include "platform/ImageFileBytes.h"
 #include "platform/Log.h"

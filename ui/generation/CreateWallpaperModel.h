@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "generation/ImageGenerationService.h"
 #include "generation/ServerContext.h"
 #include "platform/Observation.h"

@@ -1,6 +1,6 @@
 #include "ui/generation/CreateWallpaperSheet.h"
 
-#include "app/ServerAddresses.h"
+#include "app/update/ServerAddresses.h"
 #include "generation/GenerationServices.h"
 #include "platform/Dialogs.h"
 #include "platform/UserFolders.h"

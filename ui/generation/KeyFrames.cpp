@@ -1,6 +1,6 @@
 #include "ui/generation/KeyFrames.h"
 
-#include "app/Thumbnail.h"
+#include "app/package/Thumbnail.h"
 #include "platform/FileReplacement.h"
 
 namespace tl::ui {

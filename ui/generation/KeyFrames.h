@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TimeOfDayTable.h"
+#include "app/state/TimeOfDayTable.h"
 #include "model/WallpaperImage.h"
 #include "platform/Result.h"
 #include "ui/generation/RunError.h"

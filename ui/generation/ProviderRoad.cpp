@@ -1,6 +1,6 @@
 #include "ui/generation/ProviderRoad.h"
 
-#include "app/TimeOfDayTable.h"
+#include "app/state/TimeOfDayTable.h"
 #include "platform/ImageDecoding.h"
 #include "platform/Uuid.h"
 #include "ui/generation/CreateWallpaperTables.h"

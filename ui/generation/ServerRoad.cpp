@@ -1,6 +1,6 @@
 #include "ui/generation/ServerRoad.h"
 
-#include "app/TimeOfDayTable.h"
+#include "app/state/TimeOfDayTable.h"
 #include "generation/ClientSideImageGenerator.h"
 #include "platform/ImageDecoding.h"
 #include "platform/Log.h"

@@ -1,6 +1,6 @@
 #include "ui/generation/SheetTweenPass.h"
 
-#include "engine/TweenGenerator.h"
+#include "engine/tween/TweenGenerator.h"
 #include "platform/Text.h"
 #include "ui/generation/GenerationRun.h"
 #include "ui/library/TweenRuns.h"

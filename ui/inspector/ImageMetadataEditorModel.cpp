@@ -1,6 +1,6 @@
 #include "ui/inspector/ImageMetadataEditorModel.h"
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "ui/inspector/Presets.h"
 
 namespace tl::ui {

@@ -1,7 +1,7 @@
 #include "ui/inspector/InspectorColumn.h"
 
-#include "app/AppState.h"
-#include "app/AppUIState.h"
+#include "app/state/AppState.h"
+#include "app/state/AppUIState.h"
 #include "platform/qt/QtLocationProvider.h"
 #include "ui/common/PaintedIcon.h"
 #include "ui/library/LibraryContext.h"

@@ -1,6 +1,6 @@
 #include "ui/inspector/InspectorView.h"
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "ui/common/PaintedIcon.h"
 #include "ui/common/Palette.h"
 #include "ui/common/Symbols.h"

@@ -1,6 +1,6 @@
 #include "ui/inspector/Presets.h"
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 
 namespace tl::ui {
 

@@ -1,7 +1,7 @@
 #include "ui/inspector/PresetsView.h"
 
-#include "app/AppState.h"
-#include "app/TimeOfDayTable.h"
+#include "app/state/AppState.h"
+#include "app/state/TimeOfDayTable.h"
 #include "platform/qt/QtText.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/Typography.h"

@@ -1,7 +1,7 @@
 #include "ui/inspector/SolarDebugModel.h"
 
-#include "app/AppState.h"
-#include "engine/TimeZone.h"
+#include "app/state/AppState.h"
+#include "engine/sun/TimeZone.h"
 #include "platform/NumberText.h"
 #include "platform/qt/QtText.h"
 #include "ui/inspector/DegreesText.h"

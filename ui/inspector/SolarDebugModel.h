@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SolarPositionService.h"
+#include "engine/sun/SolarPositionService.h"
 #include "model/WallpaperImage.h"
 #include "platform/Date.h"
 #include "platform/LocationProvider.h"

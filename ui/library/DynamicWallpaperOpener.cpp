@@ -1,8 +1,8 @@
 #include "ui/library/DynamicWallpaperOpener.h"
 
-#include "app/AppState.h"
-#include "app/DynamicWallpaperImport.h"
-#include "app/ImportFolder.h"
+#include "app/package/DynamicWallpaperImport.h"
+#include "app/package/ImportFolder.h"
+#include "app/state/AppState.h"
 #include "platform/Dialogs.h"
 
 namespace tl::ui {

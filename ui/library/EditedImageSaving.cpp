@@ -1,7 +1,7 @@
 #include "ui/library/EditedImageSaving.h"
 
-#include "app/PackageFileNames.h"
-#include "app/Thumbnail.h"
+#include "app/package/PackageFileNames.h"
+#include "app/package/Thumbnail.h"
 #include "platform/ExceptionText.h"
 #include "platform/FileReplacement.h"
 #include "platform/Log.h"

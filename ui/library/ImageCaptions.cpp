@@ -1,6 +1,6 @@
 #include "ui/library/ImageCaptions.h"
 
-#include "app/TimeOfDayTable.h"
+#include "app/state/TimeOfDayTable.h"
 #include "ui/common/NumberFormat.h"
 
 namespace tl::ui {

@@ -1,6 +1,6 @@
 #include "ui/library/ImageImporter.h"
 
-#include "app/FrameFile.h"
+#include "app/package/FrameFile.h"
 #include "platform/ExceptionText.h"
 #include "platform/ImageFileProblem.h"
 #include "platform/Log.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/AppUIState.h"
+#include "app/state/AppState.h"
+#include "app/state/AppUIState.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "ui/library/ServerAddress.h"
 
-#include "app/ServerAddresses.h"
+#include "app/update/ServerAddresses.h"
 #include "generation/GenerationServices.h"
 
 namespace tl::ui {

@@ -1,6 +1,6 @@
 #include "ui/library/TweenEngine.h"
 
-#include "engine/LinearLightBlend.h"
+#include "engine/tween/LinearLightBlend.h"
 #include "platform/ImageDecoding.h"
 
 #include <opencv2/imgproc.hpp>

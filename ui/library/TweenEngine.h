@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/EngineError.h"
-#include "engine/TweenGenerator.h"
+#include "engine/tween/TweenGenerator.h"
 #include "platform/Image.h"
 #include "platform/Result.h"
 

@@ -1,7 +1,7 @@
 #include "ui/library/TweenRuns.h"
 
-#include "app/Thumbnail.h"
-#include "app/TweenRecord.h"
+#include "app/package/Thumbnail.h"
+#include "app/state/TweenRecord.h"
 #include "platform/Uuid.h"
 
 #include <algorithm>

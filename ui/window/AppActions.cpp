@@ -1,8 +1,8 @@
 #include "ui/window/AppActions.h"
 
 #include "app/AppCommandCenter.h"
-#include "app/AppState.h"
-#include "app/AppUIState.h"
+#include "app/state/AppState.h"
+#include "app/state/AppUIState.h"
 #include "platform/UndoManager.h"
 #include "platform/qt/QtText.h"
 #include "ui/common/Symbols.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppUIState.h"
-#include "app/ExportWork.h"
+#include "app/export/ExportWork.h"
+#include "app/state/AppUIState.h"
 #include "platform/Observation.h"
 #include "ui/export/ExportFilePanel.h"
 

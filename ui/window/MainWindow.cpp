@@ -2,8 +2,8 @@
 
 #include "app/AppCommandCenter.h"
 #include "app/AppLifecycleDelegate.h"
-#include "app/AppState.h"
-#include "app/SaveFlowCoordinator.h"
+#include "app/package/SaveFlowCoordinator.h"
+#include "app/state/AppState.h"
 #include "platform/qt/EventLoop.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/FinishingSavesIndicator.h"

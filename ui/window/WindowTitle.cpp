@@ -1,6 +1,6 @@
 #include "ui/window/WindowTitle.h"
 
-#include "app/AppState.h"
+#include "app/state/AppState.h"
 #include "platform/qt/QtText.h"
 
 #include <QWidget>

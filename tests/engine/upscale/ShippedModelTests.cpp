@@ -1,4 +1,4 @@
-#include "bench/upscale/OpenCvDnnTile.h"
+#include "bench/engine/upscale/OpenCvDnnTile.h"
 #include "engine/upscale/CoreMLUpscaleTool.h"
 #include "engine/upscale/DnnlNetwork.h"
 #include "engine/upscale/ModelLocation.h"

@@ -1,4 +1,4 @@
-#include "engine/CodingProgress.h"
+#include "engine/heic/CodingProgress.h"
 #include "engine/upscale/UpscaleProgress.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ui/generation/CreateSheetFixture.h"
 
-#include "app/TimeOfDayTable.h"
+#include "app/state/TimeOfDayTable.h"
 #include "ui/generation/ProviderRoad.h"
 #include "ui/generation/SheetTweenPass.h"
 

@@ -1,7 +1,7 @@
 #include "ui/generation/CreateSheetFixture.h"
 
-#include "app/Thumbnail.h"
-#include "app/TimeOfDayTable.h"
+#include "app/package/Thumbnail.h"
+#include "app/state/TimeOfDayTable.h"
 #include "support/TestImageFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/TimeOfDayTable.h"
+#include "app/state/TimeOfDayTable.h"
 #include "ui/inspector/PresetArtwork.h"
 #include "ui/inspector/PresetsView.h"
 

@@ -1,6 +1,6 @@
 #include "ui/library/sheets/ImageEditModel.h"
 
-#include "app/ServerAddresses.h"
+#include "app/update/ServerAddresses.h"
 #include "engine/EngineError.h"
 #include "generation/GenerationServices.h"
 #include "generation/OpenRouterProxyClient.h"

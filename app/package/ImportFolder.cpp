@@ -1,0 +1,44 @@
+#include "app/package/ImportFolder.h"
+
+#include "platform/Text.h"
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace tl {
+namespace {
+
+// The marker's first line is the one import folders have always carried, so folders of earlier
+// versions are still recognised.
+constexpr OwnedFolderKind importFolderKind { "TidelumineImport-", ".tidelumine-import", "Tidelumine import folder\n" };
+
+fs::path temporaryFolder()
+{
+    const char* named = std::getenv("TMPDIR");
+    return named && *named ? fs::path(named) : fs::path("/tmp");
+}
+
+} // namespace
+
+Result<std::unique_ptr<ImportFolder>, ImportFolderError> ImportFolder::make()
+{
+    const fs::path temporary = temporaryFolder();
+    auto made = OwnedTemporaryFolder::makeIn(temporary, importFolderKind);
+    if (!made)
+        return ImportFolderError { "The temporary folder “" + escapedForDisplay(temporary.string())
+            + "” cannot hold the images: " + made.error().message() };
+    return std::unique_ptr<ImportFolder>(new ImportFolder(std::move(made).value()));
+}
+
+ImportFolder::ImportFolder(OwnedTemporaryFolder folder)
+    : folder_(std::move(folder))
+{
+}
+
+void removeAbandonedImportFolders()
+{
+    removeAbandonedFolders(temporaryFolder(), importFolderKind);
+}
+
+} // namespace tl
