@@ -5,7 +5,6 @@
 #include "app/PackageFileNames.h"
 #include "app/PackageLocation.h"
 #include "app/PackageOpenLock.h"
-#include "app/ProjectPackageReplacement.h"
 #include "platform/ExceptionText.h"
 #include "platform/Log.h"
 #include "platform/Text.h"

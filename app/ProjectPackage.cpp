@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/PackageFileNames.h"
 #include "app/ProjectPackageErrors.h"
-#include "app/ProjectPackageReplacement.h"
+#include "app/ReplacementRecovery.h"
 #include "model/ProjectCoding.h"
 #include "platform/Log.h"
 #include "platform/OwnFile.h"
@@ -88,6 +88,13 @@ MissingFramesText missingFramesText(const fs::path& package, const std::vector<s
         text.lines.push_back(escapedForDisplay(name) + (there ? " (" + *there + ")" : ""));
     }
     return text;
+}
+
+bool isPackageFolder(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(folder, error))
+        && fs::is_regular_file(fs::symlink_status(folder / projectRecordName, error));
 }
 
 namespace package_detail {

@@ -116,6 +116,9 @@ struct MissingFramesText {
 };
 MissingFramesText missingFramesText(const std::filesystem::path& package, const std::vector<std::string>& names);
 
+// A real folder (no link) holding a record: a package, or a build of one.
+bool isPackageFolder(const std::filesystem::path& folder);
+
 // Reads "project.json" and finds each frame's file in "images". A record that
 // names a file outside "images" gets that frame listed as missing. Decodes no picture:
 // previews come from the thumbnail caches, off the main thread. A replacement a killed writer left

@@ -15,6 +15,12 @@ inline PackageError fileError(const std::filesystem::path& path, const std::erro
     return PackageError { "“" + escapedForDisplay(path.string()) + "”: " + error.message() };
 }
 
+// The same for the error number a rename gave.
+inline PackageError fileError(const std::filesystem::path& path, int error)
+{
+    return fileError(path, std::error_code(error, std::generic_category()));
+}
+
 inline PackageError savingElsewhere(const std::filesystem::path& package)
 {
     return PackageError { "“" + escapedForDisplay(package.string())
@@ -46,6 +52,13 @@ inline bool isLink(const std::filesystem::path& path)
 {
     std::error_code error;
     return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+// Whether anything, a link included, stands at `path`.
+inline bool isThere(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
 } // namespace tl::package_detail

@@ -4,6 +4,7 @@
 #include "app/PackageFrameLedger.h"
 #include "app/ProjectPackageErrors.h"
 #include "app/ProjectPackageReplacement.h"
+#include "app/ReplacementRecovery.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "platform/Log.h"

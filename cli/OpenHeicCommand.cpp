@@ -4,7 +4,6 @@
 #include "app/DynamicWallpaperImport.h"
 #include "app/PackageLocation.h"
 #include "app/ProjectPackage.h"
-#include "app/ProjectPackageReplacement.h"
 #include "cli/FileFailure.h"
 #include "cli/WorkingFolder.h"
 #include "platform/Defaults.h"

@@ -1,4 +1,4 @@
-#include "app/ProjectPackageReplacement.h"
+#include "app/ReplacementRecovery.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "support/PackageFolders.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ProjectPackageReplacement.h"
+#include "app/ReplacementCalls.h"
 
 #include <algorithm>
 #include <cerrno>
