@@ -5,6 +5,7 @@
 #include "app/PackageFileNames.h"
 #include "app/PackageLocation.h"
 #include "app/PackageOpenLock.h"
+#include "app/ProjectPackageWriter.h"
 #include "platform/ExceptionText.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -171,8 +172,7 @@ Result<void, PackageError> ProjectIO::loadProject(const std::filesystem::path& p
     // only a folder holding a record is given the hold's file.
     std::shared_ptr<PackageOpenLock> hold;
     if (isPackageFolder(location)) hold = std::make_shared<PackageOpenLock>(location);
-    auto opened
-        = hold && hold->planted() ? PackageError { hold->planted()->text } : readPackage(location, fileSystem_);
+    auto opened = hold && hold->planted() ? PackageError { hold->planted()->text } : readPackage(location, fileSystem_);
     if (!opened) {
         reportFailure("load", "Load Failed", opened.error());
         return opened.error();

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/ProjectPackage.h"
+#include "app/ProjectPackageWriter.h"
 #include "platform/Dialogs.h"
 #include "platform/Lifetime.h"
 #include "platform/MainThreadScheduler.h"

@@ -1,4 +1,4 @@
-#include "app/ProjectPackage.h"
+#include "app/ProjectPackageWriter.h"
 
 #include "app/PackageFileNames.h"
 #include "app/PackageFrameLedger.h"

@@ -2,7 +2,6 @@
 
 #include "app/PackageFileNames.h"
 #include "app/ProjectPackage.h"
-#include "app/ProjectPackageErrors.h"
 #include "platform/FileReplacement.h"
 #include "platform/HiddenNames.h"
 #include "platform/OwnFile.h"

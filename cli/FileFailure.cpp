@@ -1,7 +1,6 @@
 #include "cli/FileFailure.h"
 
 #include "app/ProjectPackage.h"
-#include "app/ProjectPackageErrors.h"
 #include "platform/HeifDecoding.h"
 #include "platform/ImageDecodingBmp.h"
 #include "platform/ImageDecodingPng.h"

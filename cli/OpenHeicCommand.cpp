@@ -4,6 +4,7 @@
 #include "app/DynamicWallpaperImport.h"
 #include "app/PackageLocation.h"
 #include "app/ProjectPackage.h"
+#include "app/ProjectPackageWriter.h"
 #include "cli/FileFailure.h"
 #include "cli/WorkingFolder.h"
 #include "platform/Defaults.h"

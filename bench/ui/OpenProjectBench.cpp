@@ -3,6 +3,7 @@
 // layout, and saved to a new package.
 #include "app/AppState.h"
 #include "app/ProjectPackage.h"
+#include "app/ProjectPackageWriter.h"
 #include "bench/ui/GuiStall.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"

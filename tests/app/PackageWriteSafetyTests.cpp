@@ -1,6 +1,6 @@
 #include "app/PackageFrameLedger.h"
 #include "app/PackageOpenLock.h"
-#include "app/ProjectPackage.h"
+#include "app/ProjectPackageWriter.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "support/ConstrainedDisk.h"
