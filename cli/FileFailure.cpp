@@ -1,7 +1,6 @@
 #include "cli/FileFailure.h"
 
 #include "app/package/ProjectPackage.h"
-#include "app/package/ProjectPackageErrors.h"
 #include "platform/HeifDecoding.h"
 #include "platform/ImageDecodingBmp.h"
 #include "platform/ImageDecodingPng.h"

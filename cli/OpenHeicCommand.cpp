@@ -1,10 +1,10 @@
 #include "cli/OpenHeicCommand.h"
 
+#include "app/state/AppState.h"
 #include "app/package/DynamicWallpaperImport.h"
 #include "app/package/PackageLocation.h"
 #include "app/package/ProjectPackage.h"
-#include "app/package/ProjectPackageReplacement.h"
-#include "app/state/AppState.h"
+#include "app/package/ProjectPackageWriter.h"
 #include "cli/FileFailure.h"
 #include "cli/WorkingFolder.h"
 #include "platform/Defaults.h"

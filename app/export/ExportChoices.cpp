@@ -1,7 +1,7 @@
 #include "app/export/ExportChoices.h"
 
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/preprocess/UpscalePlan.h"
-#include "engine/upscale/UpscaleTiles.h"
 #include "platform/ImageDecoding.h"
 #include "platform/ImageFileExtent.h"
 
@@ -187,7 +187,7 @@ std::optional<std::string> ExportChoices::refusal() const
     if (!keyFrameSizes_) return encoderCanvasRefusal(o.canvasTarget());
     if (auto canvas = encoderCanvasRefusal(*keyFrameSizes_, o)) return canvas;
     return frameBeyondCanvasLimit(*keyFrameSizes_, o.canvasTarget(),
-        o.upscaleEnabled ? o.upscaleStrategy : HeicUpscaleStrategy::off, { UpscaleTiles::scaleFactor });
+        o.upscaleEnabled ? o.upscaleStrategy : HeicUpscaleStrategy::off, { upscaleFactor });
 }
 
 std::optional<std::string> encoderCanvasRefusal(std::optional<PixelSize> canvas)
@@ -213,7 +213,7 @@ std::optional<std::string> encoderCanvasRefusal(
     const auto strategy = options.upscaleEnabled ? options.upscaleStrategy : HeicUpscaleStrategy::off;
     for (const NamedFrameSize& frame : frames) {
         const PixelSize size
-            = UpscalePlan::make(strategy, frame.size, std::nullopt, { UpscaleTiles::scaleFactor }).estimatedOutputSize;
+            = UpscalePlan::make(strategy, frame.size, std::nullopt, { upscaleFactor }).estimatedOutputSize;
         if (auto refused = encoderCanvasRefusal(size)) return frame.name + ": " + *refused;
     }
     return std::nullopt;

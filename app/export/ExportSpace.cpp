@@ -1,7 +1,7 @@
 #include "app/export/ExportSpace.h"
 
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/preprocess/UpscalePlan.h"
-#include "engine/upscale/UpscaleTiles.h"
 #include "platform/ImageDecodingPng.h"
 #include "platform/ImageFileExtent.h"
 #include "platform/ImageSource.h"
@@ -48,8 +48,7 @@ double frameBytes(const WallpaperImage& image, const HeicExportOptions& options)
     const auto shape = shapeOf(image);
     PixelSize size = options.canvasTarget().value_or(shape ? shape->stored : PixelSize { 0, 0 });
     if (!options.canvasTarget() && options.upscaleEnabled)
-        size = UpscalePlan::make(options.upscaleStrategy, size, std::nullopt, { UpscaleTiles::scaleFactor })
-                   .estimatedOutputSize;
+        size = UpscalePlan::make(options.upscaleStrategy, size, std::nullopt, { upscaleFactor }).estimatedOutputSize;
     const double pixels = size.width * size.height;
     double perPixel = noiseBytesPerPixel;
     if (shape && pixels > 0) {

@@ -2,7 +2,11 @@
 
 #include "platform/Text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -51,12 +55,27 @@ std::string withSuffix(const std::string& name, int number)
 
 // The name as a caseless disk (FAT, exFAT, a case-folding folder) compares it: names equal here are
 // one file there, so the package never gives two frames such names, wherever it is written or
-// copied to.
+// copied to. Each character is folded alone, by Unicode's simple folding, as the case tables of FAT,
+// exFAT and NTFS do; bytes that are no UTF-8 stay as they are, equal only to themselves.
 std::string caseless(std::string_view name)
 {
-    std::string folded(name);
-    std::ranges::transform(
-        folded, folded.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    std::string folded;
+    folded.reserve(name.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    const auto length = static_cast<std::int32_t>(name.size());
+    for (std::int32_t next = 0; next < length;) {
+        const std::int32_t start = next;
+        UChar32 character = 0;
+        U8_NEXT(bytes, next, length, character);
+        if (character < 0) {
+            folded.append(name.substr(start, next - start));
+            continue;
+        }
+        char encoded[U8_MAX_LENGTH];
+        std::int32_t written = 0;
+        U8_APPEND_UNSAFE(encoded, written, u_foldCase(character, U_FOLD_CASE_DEFAULT));
+        folded.append(encoded, written);
+    }
     return folded;
 }
 

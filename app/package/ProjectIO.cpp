@@ -1,11 +1,11 @@
 #include "app/package/ProjectIO.h"
 
+#include "app/state/AppState.h"
 #include "app/package/DynamicWallpaperImport.h"
 #include "app/package/PackageFileNames.h"
 #include "app/package/PackageLocation.h"
 #include "app/package/PackageOpenLock.h"
-#include "app/package/ProjectPackageReplacement.h"
-#include "app/state/AppState.h"
+#include "app/package/ProjectPackageWriter.h"
 #include "platform/ExceptionText.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -172,8 +172,7 @@ Result<void, PackageError> ProjectIO::loadProject(const std::filesystem::path& p
     // only a folder holding a record is given the hold's file.
     std::shared_ptr<PackageOpenLock> hold;
     if (isPackageFolder(location)) hold = std::make_shared<PackageOpenLock>(location);
-    auto opened
-        = hold && hold->planted() ? PackageError { hold->planted()->text } : readPackage(location, fileSystem_);
+    auto opened = hold && hold->planted() ? PackageError { hold->planted()->text } : readPackage(location, fileSystem_);
     if (!opened) {
         reportFailure("load", "Load Failed", opened.error());
         return opened.error();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/package/ProjectPackage.h"
 #include "app/state/AppState.h"
+#include "app/package/ProjectPackage.h"
+#include "app/package/ProjectPackageWriter.h"
 #include "platform/Dialogs.h"
 #include "platform/Lifetime.h"
 #include "platform/MainThreadScheduler.h"

@@ -1,9 +1,9 @@
 #include "app/package/ProjectPackage.h"
 
+#include "app/state/AppState.h"
 #include "app/package/PackageFileNames.h"
 #include "app/package/ProjectPackageErrors.h"
-#include "app/package/ProjectPackageReplacement.h"
-#include "app/state/AppState.h"
+#include "app/package/ReplacementRecovery.h"
 #include "model/ProjectCoding.h"
 #include "platform/Log.h"
 #include "platform/OwnFile.h"
@@ -88,6 +88,13 @@ MissingFramesText missingFramesText(const fs::path& package, const std::vector<s
         text.lines.push_back(escapedForDisplay(name) + (there ? " (" + *there + ")" : ""));
     }
     return text;
+}
+
+bool isPackageFolder(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(folder, error))
+        && fs::is_regular_file(fs::symlink_status(folder / projectRecordName, error));
 }
 
 namespace package_detail {

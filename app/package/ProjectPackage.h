@@ -60,13 +60,6 @@ struct PackageContents {
     std::shared_ptr<PackageOpenLock> openLock;
 };
 
-// What a package write did: the leading frames that are in place (all of them, or none after a
-// failure, which removes what it created), and how it ended.
-struct PackageWriteOutcome {
-    std::size_t placedFrames = 0;
-    Result<void, PackageError> result;
-};
-
 // What writing the open project as a package folder at `package` would write now.
 Result<PackageContents, PackageError> packageContents(const std::filesystem::path& package, const AppState& state);
 // The same for a copy of a project's fields, taken when it was open.
@@ -75,22 +68,6 @@ Result<PackageContents, PackageError> packageContents(
 
 // The names the files of `frames` may have in a package: each frame's name and its file's.
 void addFrameFileNames(const std::vector<WallpaperImage>& frames, std::set<std::string>& names);
-
-// What a write to a new place may replace there: only a package (a folder holding a record), or
-// any folder, when the user said so.
-enum class FolderReplacing { onlyPackages, anyFolder };
-
-// Writes the package folder: each frame's file into "images" (copied through a temporary file with
-// checked writes, never removing a source), then "project.json". The open project's package is
-// written in place under its lock, so a failure leaves it readable, and then loses the frame files
-// this program wrote there and no longer keeps, unless another instance has the package open; any other is built beside
-// the target and renamed into place last, so a failure or a kill leaves the old state; it replaces what `replacing`
-// allows, never a package another window has open, and makes no folder but the package. A failure removes the files
-// and folders the write created. A replacement a killed writer left halfway in the target's folder is completed first.
-// Blocking; safe on any thread.
-PackageWriteOutcome writePackage(const PackageContents& contents,
-    FolderReplacing replacing = FolderReplacing::onlyPackages,
-    const ReplacementCalls& fileSystem = systemReplacementCalls());
 
 // Points the first `count` frames of `contents` that are still in the store, with the file
 // they were copied from, at their files in the package. False when a frame was given another
@@ -116,11 +93,21 @@ struct MissingFramesText {
 };
 MissingFramesText missingFramesText(const std::filesystem::path& package, const std::vector<std::string>& names);
 
+// A real folder (no link) holding a record: a package, or a build of one.
+bool isPackageFolder(const std::filesystem::path& folder);
+
 // Reads "project.json" and finds each frame's file in "images". A record that
 // names a file outside "images" gets that frame listed as missing. Decodes no picture:
 // previews come from the thumbnail caches, off the main thread. A replacement a killed writer left
 // halfway in the package's folder is completed first, so the package is whole at its name again.
 Result<OpenedPackage, PackageError> readPackage(
     const std::filesystem::path& package, const ReplacementCalls& fileSystem = systemReplacementCalls());
+
+namespace package_detail {
+
+// The record in `file`, read only when it is a regular file of a size a record can have.
+Result<std::string, PackageError> readRecordText(const std::filesystem::path& file);
+
+} // namespace package_detail
 
 } // namespace tl

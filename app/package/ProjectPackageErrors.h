@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/package/ProjectPackage.h"
-#include "platform/Result.h"
 #include "platform/Text.h"
 
 #include <filesystem>
@@ -13,6 +12,12 @@ namespace tl::package_detail {
 inline PackageError fileError(const std::filesystem::path& path, const std::error_code& error)
 {
     return PackageError { "“" + escapedForDisplay(path.string()) + "”: " + error.message() };
+}
+
+// The same for the error number a rename gave.
+inline PackageError fileError(const std::filesystem::path& path, int error)
+{
+    return fileError(path, std::error_code(error, std::generic_category()));
 }
 
 inline PackageError savingElsewhere(const std::filesystem::path& package)
@@ -39,13 +44,17 @@ inline PackageError changedElsewhere(const std::filesystem::path& package)
         .changedElsewhere = true };
 }
 
-// The record in `file`, read only when it is a regular file of a size a record can have.
-Result<std::string, PackageError> readRecordText(const std::filesystem::path& file);
-
 inline bool isLink(const std::filesystem::path& path)
 {
     std::error_code error;
     return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+// Whether anything, a link included, stands at `path`.
+inline bool isThere(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
 } // namespace tl::package_detail

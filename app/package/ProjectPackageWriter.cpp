@@ -1,9 +1,10 @@
-#include "app/package/ProjectPackage.h"
+#include "app/package/ProjectPackageWriter.h"
 
 #include "app/package/PackageFileNames.h"
 #include "app/package/PackageFrameLedger.h"
 #include "app/package/ProjectPackageErrors.h"
 #include "app/package/ProjectPackageReplacement.h"
+#include "app/package/ReplacementRecovery.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "platform/Log.h"

@@ -1,8 +1,9 @@
 // Prints how long the window cannot answer while a 24-frame project of 4480x2520 pictures is
 // opened into the main window (until every library picture has arrived), played in the single
 // layout, and saved to a new package.
-#include "app/package/ProjectPackage.h"
 #include "app/state/AppState.h"
+#include "app/package/ProjectPackage.h"
+#include "app/package/ProjectPackageWriter.h"
 #include "bench/ui/GuiStall.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"

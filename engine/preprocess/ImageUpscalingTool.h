@@ -11,6 +11,10 @@
 
 namespace tl {
 
+// The factor one pass of this program's upscaler enlarges by, its network's: what the upscaler
+// offers, and what the export plans with before any upscaler is made.
+inline constexpr int upscaleFactor = 4;
+
 // Enlarges an image file by an integer factor into another file. Implementations must allow
 // several passes at once on one tool (the preprocessor runs up to three frames in parallel).
 class ImageUpscalingTool {

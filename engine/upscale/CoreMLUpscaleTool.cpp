@@ -23,7 +23,7 @@ CoreMLUpscaleTool::CoreMLUpscaleTool(std::shared_ptr<const RealESRGAN512> model)
 
 std::set<int> CoreMLUpscaleTool::supportedScales() const
 {
-    return { scaleFactor };
+    return { upscaleFactor };
 }
 
 std::optional<double> CoreMLUpscaleTool::secondsPerTile() const
@@ -34,7 +34,7 @@ std::optional<double> CoreMLUpscaleTool::secondsPerTile() const
 Result<void, UpscaleError> CoreMLUpscaleTool::upscale(const std::filesystem::path& input,
     const std::filesystem::path& output, int scale, std::stop_token stop, const TileProgress& tileDone)
 {
-    if (scale != scaleFactor) return UpscaleError::unsupported(scale);
+    if (scale != upscaleFactor) return UpscaleError::unsupported(scale);
     if (stop.stop_requested()) return cancelled();
     const TileClock::Pass working(clock_);
     const cv::Mat image = decodeImageFile(input);
@@ -62,7 +62,7 @@ Result<cv::Mat, UpscaleError> CoreMLUpscaleTool::upscaleTiled(
         const int right = std::max(tileSize - image.cols, 0);
         const int bottom = std::max(tileSize - image.rows, 0);
         if (right > 0 || bottom > 0) cv::copyMakeBorder(image, source, 0, bottom, 0, right, cv::BORDER_REFLECT_101);
-        canvas.create(source.rows * scaleFactor, source.cols * scaleFactor, CV_8UC3);
+        canvas.create(source.rows * upscaleFactor, source.cols * upscaleFactor, CV_8UC3);
     } catch (const cv::Exception&) {
         return UpscaleError::of(UpscaleError::Kind::imageCreateFailed);
     } catch (const std::bad_alloc&) {
@@ -78,7 +78,7 @@ Result<cv::Mat, UpscaleError> CoreMLUpscaleTool::upscaleTiled(
             if (stop.stop_requested()) return cancelled();
             const cv::Mat tile = source(cv::Rect(tileX, tileY, tileSize, tileSize));
             const cv::Rect target(
-                tileX * scaleFactor, tileY * scaleFactor, RealESRGAN512::outputSize, RealESRGAN512::outputSize);
+                tileX * upscaleFactor, tileY * upscaleFactor, RealESRGAN512::outputSize, RealESRGAN512::outputSize);
             const auto painted = model_->upscaleTile(tile, canvas(target), stop);
             if (!painted) return painted.error();
             working.tileRun();
@@ -86,7 +86,7 @@ Result<cv::Mat, UpscaleError> CoreMLUpscaleTool::upscaleTiled(
         }
     }
     if (source.data == image.data) return canvas;
-    return cv::Mat(canvas(cv::Rect(0, 0, image.cols * scaleFactor, image.rows * scaleFactor))).clone();
+    return cv::Mat(canvas(cv::Rect(0, 0, image.cols * upscaleFactor, image.rows * upscaleFactor))).clone();
 }
 
 } // namespace tl

@@ -19,7 +19,6 @@ namespace tl {
 class CoreMLUpscaleTool final : public ImageUpscalingTool {
 public:
     static constexpr int tileSize = UpscaleTiles::size;
-    static constexpr int scaleFactor = UpscaleTiles::scaleFactor;
 
     explicit CoreMLUpscaleTool(std::shared_ptr<const RealESRGAN512> model);
 

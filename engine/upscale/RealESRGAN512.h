@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/preprocess/UpscaleError.h"
 #include "engine/upscale/KernelChoice.h"
 #include "platform/Result.h"
@@ -29,7 +30,7 @@ class DnnlNetwork;
 class RealESRGAN512 {
 public:
     static constexpr int inputSize = 512;
-    static constexpr int outputSize = 2048;
+    static constexpr int outputSize = inputSize * upscaleFactor;
 
     // Reads the model and checks its shapes from the graph alone, without a forward pass; a
     // missing, unreadable or non-conforming model (wrong input name, an operation the runtime

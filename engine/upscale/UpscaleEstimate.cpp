@@ -1,6 +1,7 @@
 #include "engine/upscale/UpscaleEstimate.h"
 
 #include "engine/heic/CanvasLimit.h"
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/upscale/UpscaleTiles.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ UpscaleEstimate estimateUpscale(const std::vector<PixelSize>& frames, HeicUpscal
     std::optional<PixelSize> targetSize, double secondsPerTile)
 {
     UpscaleEstimate estimate;
-    const std::set<int> scales { UpscaleTiles::scaleFactor };
+    const std::set<int> scales { upscaleFactor };
     for (const PixelSize& frame : frames) {
         const auto plan = UpscalePlan::make(strategy, frame, targetSize, scales);
         if (plan.steps.empty()) continue;

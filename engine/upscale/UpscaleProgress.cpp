@@ -1,7 +1,9 @@
 #include "engine/upscale/UpscaleProgress.h"
 
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/upscale/Countdown.h"
 #include "engine/upscale/UpscaleEstimate.h"
+#include "engine/upscale/UpscaleTiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +23,10 @@ std::string numberList(const std::vector<int>& numbers)
     return text;
 }
 
-// Without a canvas a frame is written at its upscaled size: each tile adds a step of 480 input
-// pixels, four times larger, on either side.
-constexpr double megapixelsPerTile = 480.0 * 4 * 480.0 * 4 / 1e6;
+// Without a canvas a frame is written at its upscaled size: each tile adds a step of input pixels,
+// enlarged by the upscaler's factor, on either side.
+constexpr double upscaledStep = UpscaleTiles::step * upscaleFactor;
+constexpr double megapixelsPerTile = upscaledStep * upscaledStep / 1e6;
 
 double seconds(std::chrono::steady_clock::duration duration)
 {

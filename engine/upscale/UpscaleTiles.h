@@ -10,7 +10,6 @@ namespace tl {
 struct UpscaleTiles {
     static constexpr int size = 512;
     static constexpr int overlap = 32;
-    static constexpr int scaleFactor = 4;
     static constexpr int step = size - overlap;
 
     // Seconds one tile takes on a quiet 8-core desktop, as bench/upscale measured it; for estimates

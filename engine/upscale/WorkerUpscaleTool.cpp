@@ -20,7 +20,7 @@ WorkerUpscaleTool::WorkerUpscaleTool(UpscaleWorker::Launch launch, std::unique_p
 
 std::set<int> WorkerUpscaleTool::supportedScales() const
 {
-    return { UpscaleTiles::scaleFactor };
+    return { upscaleFactor };
 }
 
 int WorkerUpscaleTool::tileCount(int width, int height) const
@@ -42,7 +42,7 @@ pid_t WorkerUpscaleTool::workerProcess() const
 Result<void, UpscaleError> WorkerUpscaleTool::upscale(const std::filesystem::path& input,
     const std::filesystem::path& output, int scale, std::stop_token stop, const TileProgress& tileDone)
 {
-    if (scale != UpscaleTiles::scaleFactor) return UpscaleError::unsupported(scale);
+    if (scale != upscaleFactor) return UpscaleError::unsupported(scale);
     {
         std::unique_lock lock(mutex_);
         if (!free_.wait(lock, stop, [this] { return !passRunning_; }))

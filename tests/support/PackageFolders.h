@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/package/ProjectPackageReplacement.h"
+#include "app/package/ReplacementCalls.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "ui/export/ExportQualityOptions.h"
 
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "platform/qt/QtText.h"
 #include "ui/common/PaintedIcon.h"
 #include "ui/common/Typography.h"
@@ -74,8 +75,8 @@ ExportAdvancedOptions::ExportAdvancedOptions(ExportSheetModel& model, QWidget* p
     strategyPicker->addWidget(strategies_);
     strategyPicker->addStretch();
     strategyLayout->addLayout(strategyPicker);
-    strategyLayout->addWidget(
-        makeLabel(QStringLiteral("Model: realesrgan512 (512×512 tiles, 4×)"), TextStyle::caption, true, strategyRow_));
+    strategyLayout->addWidget(makeLabel(QStringLiteral("Model: realesrgan512 (512×512 tiles, %1×)").arg(upscaleFactor),
+        TextStyle::caption, true, strategyRow_));
     dither_ = new QCheckBox(QStringLiteral("Dither gradients (reduces banding)"), options_);
     keep_ = new QCheckBox(QStringLiteral("Keep preprocessed frames on disk"), options_);
     keepNote_ = makeLabel(

@@ -1,7 +1,6 @@
 #include "ui/export/ExportSheetModel.h"
 
 #include "engine/upscale/UpscaleEstimate.h"
-#include "engine/upscale/UpscaleTiles.h"
 
 #include <algorithm>
 #include <cmath>

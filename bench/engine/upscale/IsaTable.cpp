@@ -2,6 +2,7 @@
 
 #include "bench/engine/upscale/ImageQuality.h"
 #include "bench/engine/upscale/QualityTable.h"
+#include "engine/preprocess/ImageUpscalingTool.h"
 #include "engine/upscale/ProcessorLimit.h"
 #include "engine/upscale/UpscaleTiles.h"
 #include "engine/upscale/WorkerUpscaleTool.h"
@@ -148,8 +149,8 @@ void printHalfAgainstFull(const fs::path& model, UpscaleWorker& halfPrecision, c
     double worst = 1e9, levels = 0, halfScore = 0, fullScore = 0;
     int tiles = 0;
     for (std::size_t index = 0; index < half.size(); ++index) {
-        for (const int y : UpscaleTiles::originsAlong(half[index].rows / UpscaleTiles::scaleFactor)) {
-            for (const int x : UpscaleTiles::originsAlong(half[index].cols / UpscaleTiles::scaleFactor)) {
+        for (const int y : UpscaleTiles::originsAlong(half[index].rows / upscaleFactor)) {
+            for (const int x : UpscaleTiles::originsAlong(half[index].cols / upscaleFactor)) {
                 const cv::Rect tile = cv::Rect(x * 4, y * 4, 2048, 2048) & cv::Rect({}, half[index].size());
                 worst = std::min(worst, psnr(half[index](tile), full[index](tile)));
                 ++tiles;

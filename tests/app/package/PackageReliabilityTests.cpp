@@ -238,6 +238,33 @@ TEST_F(PackageReliabilityTest, LongNamesAreShortenedToFitAtACharacterBoundary)
     EXPECT_TRUE(readPackage(longestPackage).ok());
 }
 
+// Two names a caseless disk takes for one file are never both given: it folds every letter, not
+// only ASCII's, and leaves bytes that are no UTF-8, and characters that merely look alike, apart.
+TEST_F(PackageReliabilityTest, NamesACaselessDiskTakesForOneAreNeverBothGiven)
+{
+    const struct {
+        const char* what;
+        std::string first;
+        std::string second;
+        std::string planned;
+    } cases[] = {
+        { "accented Latin", "Été.png", "été.png", "été-2.png" },
+        { "Greek with a final sigma", "ΣΑΣ.png", "σας.png", "σας-2.png" },
+        { "Cyrillic", "ЗАРЯ.png", "заря.png", "заря-2.png" },
+        { "letters after an invalid byte", "\xFFSun.png", "\xFFsun.png", "\xFFsun-2.png" },
+        { "two invalid bytes", "\xFE.png", "\xFF.png", "\xFF.png" },
+        { "a digit and its superscript", "Dawn 1.png", "Dawn ¹.png", "Dawn ¹.png" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<WallpaperImage> frames {
+            WallpaperImage { .id = Uuid::random(), .fileName = c.first, .sourcePath = folder("one/x.png").string() },
+            WallpaperImage { .id = Uuid::random(), .fileName = c.second, .sourcePath = folder("two/x.png").string() },
+        };
+        EXPECT_EQ(planPackageFileNames(frames, folder("none")), (std::vector { c.first, c.planned }));
+    }
+}
+
 TEST_F(PackageReliabilityTest, ControlCharactersInNamesAreSpelledOut)
 {
     const auto package = folder("P.vorrind");

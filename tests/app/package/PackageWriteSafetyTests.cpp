@@ -1,6 +1,6 @@
 #include "app/package/PackageFrameLedger.h"
 #include "app/package/PackageOpenLock.h"
-#include "app/package/ProjectPackageReplacement.h"
+#include "app/package/ProjectPackageWriter.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "support/ConstrainedDisk.h"

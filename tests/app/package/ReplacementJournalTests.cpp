@@ -1,4 +1,4 @@
-#include "app/package/ProjectPackageReplacement.h"
+#include "app/package/ReplacementRecovery.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "support/PackageFolders.h"
