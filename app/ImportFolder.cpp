@@ -1,5 +1,6 @@
 #include "app/ImportFolder.h"
 
+#include "platform/HiddenNames.h"
 #include "platform/Text.h"
 
 #include <cstdlib>
@@ -11,7 +12,8 @@ namespace {
 
 // The marker's first line is the one import folders have always carried, so folders of earlier
 // versions are still recognised.
-constexpr OwnedFolderKind importFolderKind { "TidelumineImport-", ".tidelumine-import", "Tidelumine import folder\n" };
+constexpr OwnedFolderKind importFolderKind { "TidelumineImport-", hidden_names::importFolderMark,
+    "Tidelumine import folder\n" };
 
 fs::path temporaryFolder()
 {

@@ -1,6 +1,7 @@
 #include "app/PartialExportFile.h"
 
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "platform/Log.h"
 #include "platform/OwnFile.h"
 #include "platform/UserFolders.h"
@@ -36,9 +37,6 @@ fs::path folderOf(const fs::path& target)
     return error ? folder.lexically_normal() : resolved;
 }
 
-constexpr std::string_view partialPrefix = ".tidelumine-";
-constexpr std::string_view partialEnding = ".partial.heic";
-constexpr std::size_t uuidLength = 36;
 // The format line and a path of the longest a folder can have.
 constexpr std::size_t largestRecord = 8192;
 
@@ -58,10 +56,7 @@ std::optional<OwnFile> lockedRecord(const fs::path& record)
 // A name only `partialFileIn` gives.
 bool isPartialName(const fs::path& file)
 {
-    const std::string name = file.filename().string();
-    return name.size() == partialPrefix.size() + uuidLength + partialEnding.size() && name.starts_with(partialPrefix)
-        && name.ends_with(partialEnding)
-        && Uuid::parse(std::string_view(name).substr(partialPrefix.size(), uuidLength));
+    return isHiddenName(file.filename().string(), hidden_names::partialExport);
 }
 
 // The file a record names, when the record is one of ours and names a hidden file of ours in `folder`.
@@ -100,7 +95,7 @@ std::optional<std::pair<fs::path, int>> writeRecord(const fs::path& records, con
 // folder takes can be exported to.
 fs::path partialFileIn(const fs::path& folder)
 {
-    return folder / (std::string(partialPrefix) + Uuid::random().text() + std::string(partialEnding));
+    return folder / newHiddenName(hidden_names::partialExport);
 }
 
 } // namespace
