@@ -1,5 +1,6 @@
 #include "app/PartialExportFile.h"
 
+#include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
 #include "platform/HiddenNames.h"
 #include "platform/Log.h"
@@ -49,7 +50,7 @@ std::optional<OwnFile> lockedRecord(const fs::path& record)
         if (opened.error().kind != OwnFileError::Kind::missing) log("Left alone " + opened.error().text);
         return std::nullopt;
     }
-    if (::flock(opened.value().descriptor(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    if (!applyFileLock(opened.value().descriptor(), LOCK_EX | LOCK_NB)) return std::nullopt;
     return std::move(opened).value();
 }
 
@@ -80,7 +81,7 @@ std::optional<std::pair<fs::path, int>> writeRecord(const fs::path& records, con
     const int descriptor = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) return std::nullopt;
     // No sweep looks at a record being made, so the lock is taken before any can.
-    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    const bool locked = applyFileLock(descriptor, LOCK_EX | LOCK_NB);
     const std::string text = std::string(recordFormat) + file.string();
     if (!locked || writeFileDurably(making, text)
         || ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, record.c_str(), RENAME_NOREPLACE) != 0) {
