@@ -1,9 +1,8 @@
 #include "app/ImportFolder.h"
 
 #include "platform/HiddenNames.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/Text.h"
-
-#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -14,12 +13,6 @@ namespace {
 // versions are still recognised.
 constexpr OwnedFolderKind importFolderKind { "TidelumineImport-", hidden_names::importFolderMark,
     "Tidelumine import folder\n" };
-
-fs::path temporaryFolder()
-{
-    const char* named = std::getenv("TMPDIR");
-    return named && *named ? fs::path(named) : fs::path("/tmp");
-}
 
 } // namespace
 
