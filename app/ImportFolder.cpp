@@ -1,20 +1,11 @@
 #include "app/ImportFolder.h"
 
-#include "platform/HiddenNames.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
 
 namespace tl {
-namespace {
-
-// The marker's first line is the one import folders have always carried, so folders of earlier
-// versions are still recognised.
-constexpr OwnedFolderKind importFolderKind { "TidelumineImport-", hidden_names::importFolderMark,
-    "Tidelumine import folder\n" };
-
-} // namespace
 
 Result<std::unique_ptr<ImportFolder>, ImportFolderError> ImportFolder::make()
 {
@@ -29,11 +20,6 @@ Result<std::unique_ptr<ImportFolder>, ImportFolderError> ImportFolder::make()
 ImportFolder::ImportFolder(OwnedTemporaryFolder folder)
     : folder_(std::move(folder))
 {
-}
-
-void removeAbandonedImportFolders()
-{
-    removeAbandonedFolders(temporaryFolder(), importFolderKind);
 }
 
 } // namespace tl
