@@ -1,5 +1,6 @@
 #include "cli/Main.h"
 
+#include "app/WorkingFolderSweep.h"
 #include "cli/CommandLine.h"
 #include "cli/DesktopCommand.h"
 #include "cli/ExportCommand.h"
@@ -35,6 +36,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << "tidelumine-cli: " << command.error().problem << '\n' << command.error().usage << '\n';
         return 2;
     }
+    // Only commands that do work clear what killed runs left, before they start and in the
+    // foreground: one listing of the temporary folder is nothing beside their work, and no thread
+    // outlives the command. Help and the version read no folder, so a script asking them waits on none.
+    if (!std::holds_alternative<HelpCommand>(command.value())
+        && !std::holds_alternative<VersionCommand>(command.value()))
+        sweepAbandonedWorkingFolders();
     ProgressLine progress(err, terminal);
     const Result<void, CommandFailure> result
         = std::visit(Overloaded {

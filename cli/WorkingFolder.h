@@ -12,11 +12,9 @@ namespace tl::cli {
 // A scratch folder removed with the object, for frames on their way into a package or a wallpaper.
 class WorkingFolder {
 public:
-    // Clears what killed runs left first; fails, naming the temporary folder and the cause, when
-    // that folder cannot hold one.
+    // Fails, naming the temporary folder and the cause, when that folder cannot hold one.
     static Result<WorkingFolder, CommandFailure> make()
     {
-        removeAbandonedImportFolders();
         auto made = ImportFolder::make();
         if (!made) return CommandFailure { made.error().message };
         return WorkingFolder(std::move(made).value());

@@ -1,6 +1,7 @@
 #include "desktop/InstallRecord.h"
 
 #include "desktop/SmallFile.h"
+#include "platform/HiddenNames.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,7 +67,7 @@ bool namesOnlyItsOwnFiles(const InstallRecord& record, const fs::path& folder, c
 
 fs::path installRecordFile(const fs::path& folder)
 {
-    return folder / ".tidelumine-install.json";
+    return folder / hidden_names::installRecord;
 }
 
 std::string installRecordJson(const InstallRecord& record)

@@ -2,6 +2,7 @@
 
 #include "desktop/WallpaperSource.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "platform/UserFolders.h"
 
 #include <cerrno>
@@ -15,9 +16,6 @@ namespace tl::desktop {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Marks a folder as one this program wrote, so a later install may replace it.
-constexpr const char* kOwnerMark = ".tidelumine-wallpaper";
 
 // Swaps `folder`, which must still be an earlier wallpaper of this program, with `other` in one
 // step; the system's reason when it cannot.
@@ -33,7 +31,8 @@ std::error_code exchangeOwnFolder(const fs::path& folder, const fs::path& other)
 bool isOwnWallpaperFolder(const fs::path& folder)
 {
     std::error_code error;
-    return fs::is_directory(fs::symlink_status(folder, error)) && fs::exists(folder / kOwnerMark, error);
+    return fs::is_directory(fs::symlink_status(folder, error))
+        && fs::exists(folder / hidden_names::stagedWallpaperMark, error);
 }
 
 void sweepLeftoverStaging(const fs::path& parent)
@@ -59,7 +58,7 @@ Result<StagedWallpaperFolder, DesktopError> StagedWallpaperFolder::begin(const f
     if (!error && ::mkdir(staging.c_str(), 0777) != 0) error = { errno, std::generic_category() };
     if (error) return writeFailure(staged.m_folder, error);
     staged.m_staging = staging;
-    if (auto marked = writeTextFile(staging / kOwnerMark, ""); !marked) return marked.error();
+    if (auto marked = writeTextFile(staging / hidden_names::stagedWallpaperMark, ""); !marked) return marked.error();
     return staged;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/HiddenNames.h"
 #include "platform/Uuid.h"
 
 #include <cerrno>
@@ -12,11 +13,8 @@ namespace fs = std::filesystem;
 namespace tl {
 namespace {
 
-constexpr std::string_view temporaryPrefix = ".tidelumine-";
-constexpr std::string_view temporaryMark = ".tmp";
 // Longer endings are left off the temporary: they would make its name grow with the target's.
 constexpr std::size_t longestKeptEnding = 16;
-constexpr std::size_t uuidLength = 36;
 
 std::error_code lastError()
 {
@@ -25,26 +23,30 @@ std::error_code lastError()
 
 bool isUuidAt(std::string_view name, std::size_t at)
 {
-    return name.size() >= at + uuidLength && Uuid::parse(name.substr(at, uuidLength)).has_value();
+    return name.size() >= at + Uuid::textLength && Uuid::parse(name.substr(at, Uuid::textLength)).has_value();
 }
 
 // ".tidelumine-UUID.tmp" with an optional ending.
 bool isCurrentTemporaryName(std::string_view name)
 {
-    if (!name.starts_with(temporaryPrefix) || !isUuidAt(name, temporaryPrefix.size())) return false;
-    const std::string_view rest = name.substr(temporaryPrefix.size() + uuidLength);
-    return rest.starts_with(temporaryMark)
-        && (rest.size() == temporaryMark.size() || rest[temporaryMark.size()] == '.');
+    constexpr std::string_view mark = hidden_names::temporary;
+    if (!startsAsHiddenName(name)) return false;
+    const std::string_view rest = name.substr(hidden_names::prefix.size() + Uuid::textLength);
+    return rest.starts_with(mark) && (rest.size() == mark.size() || rest[mark.size()] == '.');
 }
 
 // ".STEM.tmp-UUID" with an optional ending, as earlier versions named them.
 bool isEarlierTemporaryName(std::string_view name)
 {
-    constexpr std::string_view mark = ".tmp-";
+    constexpr std::string_view mark = hidden_names::temporary;
     if (!name.starts_with('.')) return false;
     for (auto at = name.find(mark, 1); at != std::string_view::npos; at = name.find(mark, at + 1)) {
-        const std::size_t end = at + mark.size() + uuidLength;
-        if (isUuidAt(name, at + mark.size()) && (end == name.size() || name[end] == '.')) return true;
+        // The mark, a hyphen, then the UUID.
+        const std::size_t uuid = at + mark.size() + 1;
+        const std::size_t end = uuid + Uuid::textLength;
+        if (name.substr(at + mark.size()).starts_with('-') && isUuidAt(name, uuid)
+            && (end == name.size() || name[end] == '.'))
+            return true;
     }
     return false;
 }
@@ -83,8 +85,7 @@ fs::path temporaryPathBeside(const fs::path& target)
 {
     std::string ending = target.extension().string();
     if (ending.size() > longestKeptEnding) ending.clear();
-    return target.parent_path()
-        / (std::string(temporaryPrefix) + Uuid::random().text() + std::string(temporaryMark) + ending);
+    return target.parent_path() / (newHiddenName(hidden_names::temporary) + ending);
 }
 
 std::error_code replaceFileThroughTemporary(

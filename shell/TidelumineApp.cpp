@@ -1,6 +1,6 @@
 #include "shell/TidelumineApp.h"
 
-#include "engine/preprocess/ExportWorkingFolder.h"
+#include "app/WorkingFolderSweep.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "shell/SettingsView.h"
@@ -54,11 +54,7 @@ void TidelumineApp::start(const std::vector<std::filesystem::path>& documents)
     updater.start(notifications);
 #endif
     window_->show();
-    workingFolderSweep_ = std::jthread([] {
-        std::error_code error;
-        const auto temporaryFolder = std::filesystem::temp_directory_path(error);
-        if (!error) removeAbandonedFolders(temporaryFolder, exportWorkingFolderKind);
-    });
+    workingFolderSweep_ = std::jthread(sweepAbandonedWorkingFolders);
 }
 
 void TidelumineApp::requestQuit()

@@ -64,7 +64,7 @@ private:
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SettingsView> settingsWindow_;
-    // Clears what killed exports left in the temporary folder, away from the GUI thread.
+    // Clears what killed runs left in the temporary folder, away from the GUI thread.
     std::jthread workingFolderSweep_;
 };
 

@@ -1,6 +1,8 @@
 #include "app/export/PartialExportFile.h"
 
+#include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "platform/Log.h"
 #include "platform/OwnFile.h"
 #include "platform/UserFolders.h"
@@ -36,9 +38,6 @@ fs::path folderOf(const fs::path& target)
     return error ? folder.lexically_normal() : resolved;
 }
 
-constexpr std::string_view partialPrefix = ".tidelumine-";
-constexpr std::string_view partialEnding = ".partial.heic";
-constexpr std::size_t uuidLength = 36;
 // The format line and a path of the longest a folder can have.
 constexpr std::size_t largestRecord = 8192;
 
@@ -51,17 +50,14 @@ std::optional<OwnFile> lockedRecord(const fs::path& record)
         if (opened.error().kind != OwnFileError::Kind::missing) log("Left alone " + opened.error().text);
         return std::nullopt;
     }
-    if (::flock(opened.value().descriptor(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    if (!applyFileLock(opened.value().descriptor(), LOCK_EX | LOCK_NB)) return std::nullopt;
     return std::move(opened).value();
 }
 
 // A name only `partialFileIn` gives.
 bool isPartialName(const fs::path& file)
 {
-    const std::string name = file.filename().string();
-    return name.size() == partialPrefix.size() + uuidLength + partialEnding.size() && name.starts_with(partialPrefix)
-        && name.ends_with(partialEnding)
-        && Uuid::parse(std::string_view(name).substr(partialPrefix.size(), uuidLength));
+    return isHiddenName(file.filename().string(), hidden_names::partialExport);
 }
 
 // The file a record names, when the record is one of ours and names a hidden file of ours in `folder`.
@@ -85,7 +81,7 @@ std::optional<std::pair<fs::path, int>> writeRecord(const fs::path& records, con
     const int descriptor = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) return std::nullopt;
     // No sweep looks at a record being made, so the lock is taken before any can.
-    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    const bool locked = applyFileLock(descriptor, LOCK_EX | LOCK_NB);
     const std::string text = std::string(recordFormat) + file.string();
     if (!locked || writeFileDurably(making, text)
         || ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, record.c_str(), RENAME_NOREPLACE) != 0) {
@@ -100,7 +96,7 @@ std::optional<std::pair<fs::path, int>> writeRecord(const fs::path& records, con
 // folder takes can be exported to.
 fs::path partialFileIn(const fs::path& folder)
 {
-    return folder / (std::string(partialPrefix) + Uuid::random().text() + std::string(partialEnding));
+    return folder / newHiddenName(hidden_names::partialExport);
 }
 
 } // namespace

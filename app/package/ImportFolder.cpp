@@ -1,25 +1,11 @@
 #include "app/package/ImportFolder.h"
 
+#include "platform/TemporaryFolder.h"
 #include "platform/Text.h"
-
-#include <cstdlib>
 
 namespace fs = std::filesystem;
 
 namespace tl {
-namespace {
-
-// The marker's first line is the one import folders have always carried, so folders of earlier
-// versions are still recognised.
-constexpr OwnedFolderKind importFolderKind { "TidelumineImport-", ".tidelumine-import", "Tidelumine import folder\n" };
-
-fs::path temporaryFolder()
-{
-    const char* named = std::getenv("TMPDIR");
-    return named && *named ? fs::path(named) : fs::path("/tmp");
-}
-
-} // namespace
 
 Result<std::unique_ptr<ImportFolder>, ImportFolderError> ImportFolder::make()
 {
@@ -34,11 +20,6 @@ Result<std::unique_ptr<ImportFolder>, ImportFolderError> ImportFolder::make()
 ImportFolder::ImportFolder(OwnedTemporaryFolder folder)
     : folder_(std::move(folder))
 {
-}
-
-void removeAbandonedImportFolders()
-{
-    removeAbandonedFolders(temporaryFolder(), importFolderKind);
 }
 
 } // namespace tl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HiddenNames.h"
 #include "platform/OwnedTemporaryFolder.h"
 #include "platform/Result.h"
 
@@ -8,6 +9,11 @@
 #include <string>
 
 namespace tl {
+
+// The marker's first line is the one import folders have always carried, so folders of earlier
+// versions are still recognised.
+inline constexpr OwnedFolderKind importFolderKind { "TidelumineImport-", hidden_names::importFolderMark,
+    "Tidelumine import folder\n" };
 
 // Why no folder for imported frames could be made: the temporary folder named and the cause.
 struct ImportFolderError {
@@ -30,10 +36,5 @@ private:
 
     OwnedTemporaryFolder folder_;
 };
-
-// Removes the import folders of runs of this program that have ended (killed, or stopped before
-// they could remove them): only folders of this user holding a marker this program wrote that no
-// running instance holds. Folders without one are never touched, whatever their name and age.
-void removeAbandonedImportFolders();
 
 } // namespace tl

@@ -70,7 +70,7 @@ std::optional<std::pair<std::string, WrittenFile>> ledgerLine(std::string_view l
 // None when something other than a list of ours lies under its name; nothing is removed then.
 std::optional<Ledger> readLedger(const fs::path& package)
 {
-    const auto text = readOwnFile(package / packageFrameLedgerName, largestLedger);
+    const auto text = readOwnFile(package / hidden_names::packageFrameLedger, largestLedger);
     if (!text) {
         if (text.error().kind == OwnFileError::Kind::missing) return Ledger {};
         log("The frame list was not read, so no frame file is removed: " + text.error().text);
@@ -95,7 +95,7 @@ void writeLedger(const fs::path& package, const Ledger& ledger)
     for (const auto& [name, file] : ledger)
         out << file.device << ' ' << file.inode << ' ' << file.size << ' ' << file.changedSeconds << ' '
             << file.changedNanoseconds << ' ' << name << '\n';
-    static_cast<void>(replaceFileWithBytes(package / packageFrameLedgerName, out.str()));
+    static_cast<void>(replaceFileWithBytes(package / hidden_names::packageFrameLedger, out.str()));
 }
 
 std::optional<struct stat> linkStatus(const fs::path& path)

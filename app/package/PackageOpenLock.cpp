@@ -14,7 +14,7 @@ PackageOpenLock::PackageOpenLock(const std::filesystem::path& package)
     : package_(package)
 {
     // Read only, so that holding it never keeps the disk from being made read-only.
-    auto opened = OwnFile::open(package / packageOpenLockName, O_RDONLY | O_CREAT);
+    auto opened = OwnFile::open(package / hidden_names::packageOpenLock, O_RDONLY | O_CREAT);
     if (!opened) {
         if (opened.error().kind == OwnFileError::Kind::notRegularFile) planted_ = opened.error();
         log("No hold on the package: " + opened.error().text);
@@ -30,9 +30,9 @@ bool PackageOpenLock::lock(int operation)
     // NFS maps flock to POSIX locks, which a read-only descriptor cannot take alone: the file is
     // opened for writing where the folder allows it.
     if (errno != EBADF || writable_) return false;
-    auto writable = OwnFile::open(package_ / packageOpenLockName, O_RDWR);
+    auto writable = OwnFile::open(package_ / hidden_names::packageOpenLock, O_RDWR);
     if (!writable) return false;
-    log("Holding " + escapedForDisplay((package_ / packageOpenLockName).string())
+    log("Holding " + escapedForDisplay((package_ / hidden_names::packageOpenLock).string())
         + " open for writing: its file system locks only what is open for writing");
     file_.emplace(std::move(writable).value());
     writable_ = true;

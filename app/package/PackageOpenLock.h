@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HiddenNames.h"
 #include "platform/OwnFile.h"
 
 #include <filesystem>
@@ -9,8 +10,9 @@
 
 namespace tl {
 
-// Held (shared) on this file by every instance that has the package open.
-inline constexpr std::string_view packageOpenLockName = ".tidelumine-open.lock";
+// Held (shared) on this file by every instance that has the package open. The name is the hidden
+// names' own; this one stays for the callers that still spell it so.
+inline constexpr std::string_view packageOpenLockName = hidden_names::packageOpenLock;
 
 // One instance's shared hold on a package it has open, so that another instance's save leaves the
 // frame files this one's undo history may still bring back. A lock (flock) of its own open file, so
@@ -31,7 +33,7 @@ public:
 
     // Runs `work` holding the package alone, then holds it shared again; false, without running it,
     // when another holder has it open or the lock cannot be taken. Only under the package's write
-    // lock (`packageLockName`).
+    // lock (`hidden_names::packageWriteLock`).
     bool whileAlone(const std::function<void()>& work);
 
 private:

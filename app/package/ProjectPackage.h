@@ -3,6 +3,7 @@
 #include "app/package/ReplacementCalls.h"
 #include "app/state/AppState.h"
 #include "model/Project.h"
+#include "platform/HiddenNames.h"
 #include "platform/Result.h"
 #include "platform/Uuid.h"
 
@@ -28,7 +29,8 @@ struct PackageError {
 inline constexpr std::string_view projectRecordName = "project.json";
 inline constexpr std::string_view packageImagesFolderName = "images";
 // Locked (flock) by the instance writing the package, so a second one says so instead of racing.
-inline constexpr std::string_view packageLockName = ".tidelumine.lock";
+// The name is the hidden names' own; this one stays for the callers that still spell it so.
+inline constexpr std::string_view packageLockName = hidden_names::packageWriteLock;
 
 // One frame file a package write brings into "images", under the name the record gives it.
 struct PackageFrame {

@@ -108,7 +108,7 @@ bool holdsExpectedRecord(const PackageContents& contents)
 Result<void, PackageError> writeInPlace(const PackageContents& contents)
 {
     const fs::path& package = contents.package;
-    const ExclusiveFileLock lock(package / packageLockName);
+    const ExclusiveFileLock lock(package / hidden_names::packageWriteLock);
     if (lock.heldElsewhere()) return savingElsewhere(package);
     if (!holdsExpectedRecord(contents)) return changedElsewhere(package);
     removeStaleReplacementTemporaries(package);
@@ -170,7 +170,7 @@ Result<void, PackageError> writeBeside(
         }
     } build { work };
     // Held until the package is in place, so a sweep by another instance leaves this build alone.
-    const ExclusiveFileLock building(work / packageLockName);
+    const ExclusiveFileLock building(work / hidden_names::packageWriteLock);
 
     const fs::path images = work / packageImagesFolderName;
     const fs::path shownImages = package / packageImagesFolderName;

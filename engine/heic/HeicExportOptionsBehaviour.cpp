@@ -2,6 +2,7 @@
 
 #include "engine/heic/CustomCanvasSize.h"
 #include "engine/preprocess/ExportWorkingFolder.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/UserFolders.h"
 #include "platform/Uuid.h"
 
@@ -82,8 +83,8 @@ std::optional<HeicPreprocessConfig> HeicExportOptions::makePreprocessConfig(
 fs::path HeicExportOptions::preprocessOutputDirectory() const
 {
     if (!keepPreprocessedFrames)
-        return fs::temp_directory_path() / (std::string(exportWorkingFolderKind.namePrefix) + Uuid::random().text());
-    const fs::path base = userDataFolder().value_or(fs::temp_directory_path());
+        return temporaryFolder() / (std::string(exportWorkingFolderKind.namePrefix) + Uuid::random().text());
+    const fs::path base = userDataFolder().value_or(temporaryFolder());
     // Two kept exports in the same second get folders of their own.
     return unusedPath(base / "Tidelumine AI" / "Preprocessed" / localTimestamp());
 }

@@ -4,6 +4,7 @@
 #include "generation/ImageGenerationService.h"
 #include "generation/ServerContext.h"
 #include "platform/Observation.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/WorkerRuns.h"
 #include "ui/generation/CreateWallpaperTables.h"
 #include "ui/generation/PhaseStatus.h"
@@ -36,7 +37,7 @@ struct CreateWallpaperServices {
     // Where the provider road keeps its frames; none when the system names no such folder.
     std::function<std::optional<std::filesystem::path>()> userDataFolder;
     // Where the server road keeps its frames.
-    std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path();
+    std::filesystem::path temporaryFolder = tl::temporaryFolder();
     WorkerRuns::Poster poster;
 };
 

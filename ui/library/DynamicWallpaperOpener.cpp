@@ -24,7 +24,6 @@ DynamicWallpaperOpener::DynamicWallpaperOpener(
     observations_.push_back(appState_.images.observe([this] { releaseUnshownFoldersLater(); }));
     if (const auto undo = appState_.undoManager.lock())
         observations_.push_back(undo->observeChanges([this] { releaseUnshownFoldersLater(); }));
-    removals_.start([](const WorkerRuns::Run&) { removeAbandonedImportFolders(); });
 }
 
 DynamicWallpaperOpener::~DynamicWallpaperOpener() = default;

@@ -23,8 +23,8 @@ namespace tl::ui {
 // decoded and written as frames on a worker, then replace the project as one undoable step, and
 // the user hears how the frames got their places (or why the file was refused). A result that
 // arrives after another project has been opened is dropped. The frames' folder stays while the
-// project or an undo step shows a frame of it and goes with the window; at start, the folders of
-// earlier runs that ended without removing theirs are cleared.
+// project or an undo step shows a frame of it and goes with the window (the folders of earlier runs
+// that ended without removing theirs are cleared by the window's start).
 class DynamicWallpaperOpener {
 public:
     // The user's location, when the window knows it; clock times are placed there.

@@ -2,6 +2,7 @@
 
 #include "app/package/Thumbnail.h"
 #include "app/state/TweenRecord.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/Uuid.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ std::vector<WallpaperImage> tweenRecords(const WallpaperImage& source, const Wal
 
 fs::path newTweenRunFolder()
 {
-    return fs::temp_directory_path() / tweenWorkFolderName / Uuid::random().text();
+    return temporaryFolder() / tweenWorkFolderName / Uuid::random().text();
 }
 
 std::string manualTweenBaseName(const std::string& sourceFileName)

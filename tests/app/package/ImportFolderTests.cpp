@@ -2,6 +2,7 @@
 // their owner ended only on the word of that record.
 
 #include "app/package/ImportFolder.h"
+#include "app/WorkingFolderSweep.h"
 
 #include "support/PackageFolders.h"
 #include "support/TemporaryFolderSetting.h"
@@ -79,7 +80,7 @@ TEST(ImportFolderTest, TheSweepRemovesOnlyFoldersOfEndedRunsByTheirOwnRecord)
     };
     std::ranges::sort(kept);
 
-    removeAbandonedImportFolders();
+    sweepAbandonedWorkingFolders();
     EXPECT_FALSE(fs::exists(ended));
     EXPECT_EQ(entriesOf(scratch.path), kept);
     EXPECT_EQ(test::readBytes(held.value()->path() / "Day-01.png"), "a frame still shown");
