@@ -1,10 +1,10 @@
 #include "cli/OpenHeicCommand.h"
 
-#include "app/state/AppState.h"
 #include "app/package/DynamicWallpaperImport.h"
 #include "app/package/PackageLocation.h"
 #include "app/package/ProjectPackage.h"
 #include "app/package/ProjectPackageWriter.h"
+#include "app/state/AppState.h"
 #include "cli/FileFailure.h"
 #include "cli/WorkingFolder.h"
 #include "platform/Defaults.h"
@@ -19,8 +19,7 @@ namespace {
 // in its place), anything else gets the extension added.
 fs::path packageNamed(const fs::path& output)
 {
-    const auto extension = output.extension();
-    if (extension == ".tidelumine" || extension == ".vorrind") return normalizedPath(output);
+    if (hasPackageExtension(output)) return normalizedPath(output);
     return withSavedPackageExtension(output);
 }
 

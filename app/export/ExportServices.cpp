@@ -1,4 +1,4 @@
-#include "app/export/ExportWork.h"
+#include "app/export/ExportServices.h"
 
 #include "engine/heic/HeicGenerator.h"
 #include "engine/upscale/ModelLocation.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/export/ExportServices.h"
 #include "app/export/PartialExportFile.h"
 #include "engine/EngineError.h"
 #include "engine/heic/HeicExportOptions.h"
@@ -51,26 +52,6 @@ ExportAdvice adviceFor(const EngineError& error);
 // The status text of a failed write: the fixed line with its advice, the error's own description
 // under it.
 std::string exportFailureMessage(const std::string& description, ExportAdvice advice = ExportAdvice::tryAgain);
-
-// The engine calls an export needs, replaceable in tests.
-struct ExportServices {
-    // Loads the super-resolution upscaler; the error text says what is missing.
-    std::function<Result<std::shared_ptr<ImageUpscalingTool>, std::string>()> makeUpscaler;
-    // Writes the wallpaper file; blocking, honours the stop token between frames.
-    std::function<Result<void, EngineError>(const std::vector<WallpaperImage>& images, WallpaperMode mode,
-        const std::filesystem::path& output, const std::optional<HeicPreprocessConfig>& config,
-        const ExportProgress& progress, std::stop_token stop)>
-        writeWallpaper;
-    // Roughly the seconds one upscaled tile takes on this machine, from a pass short enough to run
-    // when the sheet opens; none when it cannot tell. May be empty.
-    std::function<std::optional<double>(const std::stop_token& stop)> probeSecondsPerTile;
-};
-
-// The real engine behind an export.
-ExportServices engineExportServices();
-
-// What the export says when the upscaling model is in none of the places it is looked for.
-std::string missingUpscaleModelText(const std::vector<std::filesystem::path>& searched);
 
 // Status texts of a run.
 namespace export_text {

@@ -5,12 +5,17 @@
 
 namespace tl {
 
+bool hasPackageExtension(const std::filesystem::path& path)
+{
+    const auto extension = path.extension();
+    return extension == ".vorrind" || extension == ".tidelumine";
+}
+
 std::optional<std::filesystem::path> packageForSelection(const std::filesystem::path& selection)
 {
     auto path = normalizedPath(selection);
     if (path.filename() == projectRecordName) path = path.parent_path();
-    const auto extension = path.extension();
-    if (extension == ".vorrind" || extension == ".tidelumine") return path;
+    if (hasPackageExtension(path)) return path;
     return std::nullopt;
 }
 

@@ -5,6 +5,9 @@
 
 namespace tl {
 
+// Whether the path ends in either extension a package may have, ".vorrind" or ".tidelumine".
+bool hasPackageExtension(const std::filesystem::path& path);
+
 // The package a user's choice stands for: a ".vorrind" or ".tidelumine" folder
 // path, or the "project.json" inside one. Anything else stands for none.
 std::optional<std::filesystem::path> packageForSelection(const std::filesystem::path& selection);

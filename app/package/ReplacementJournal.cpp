@@ -1,6 +1,7 @@
 #include "app/package/ReplacementJournal.h"
 
 #include "app/package/PackageFileNames.h"
+#include "app/package/PackageLocation.h"
 #include "app/package/ProjectPackage.h"
 #include "platform/FileReplacement.h"
 #include "platform/HiddenNames.h"
@@ -38,9 +39,7 @@ fs::path hiddenPathBeside(const fs::path& package, std::string_view suffix)
 
 bool isPackageName(const fs::path& name)
 {
-    const auto extension = name.extension();
-    return isPlainFileName(name.string()) && !name.string().starts_with('.')
-        && (extension == ".vorrind" || extension == ".tidelumine");
+    return isPlainFileName(name.string()) && !name.string().starts_with('.') && hasPackageExtension(name);
 }
 
 // A build for `target` as `temporaryPathBeside` names it.
