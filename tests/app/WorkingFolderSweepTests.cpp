@@ -1,11 +1,12 @@
 // The one sweep the window and the command line both run at their start: every kind of working
 // folder this program leaves in the temporary folder, removed only on its own marker's word.
 
-#include "app/package/ImportFolder.h"
 #include "app/WorkingFolderSweep.h"
+#include "app/package/ImportFolder.h"
 #include "engine/preprocess/ExportWorkingFolder.h"
 #include "platform/Uuid.h"
 
+#include "support/ChildOutput.h"
 #include "support/PackageFolders.h"
 #include "support/TemporaryFolderSetting.h"
 #include "support/TestImageFiles.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tl {
@@ -25,24 +25,11 @@ namespace fs = std::filesystem;
 // removing it, so its marker is whole and no one holds it. Empty when the child could not make one.
 fs::path leftByAnEndedRun(const fs::path& parent, const OwnedFolderKind& kind)
 {
-    int link[2];
-    if (::pipe(link) != 0) return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return test::outputOfChild([&](int output) {
         auto made = OwnedTemporaryFolder::makeIn(parent, kind);
         const std::string path = made ? made.value().path().string() : std::string();
-        const auto written = ::write(link[1], path.data(), path.size());
-        ::_exit(written == static_cast<ssize_t>(path.size()) ? 0 : 1);
-    }
-    ::close(link[1]);
-    std::string path;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(link[0], buffer, sizeof buffer)) > 0;)
-        path.append(buffer, static_cast<std::size_t>(count));
-    ::close(link[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return path;
+        ::_exit(::write(output, path.data(), path.size()) == static_cast<ssize_t>(path.size()) ? 0 : 1);
+    }).value_or(fs::path());
 }
 
 // A folder named as `kind` names its own, with a file under `marker` as `plant` leaves it.

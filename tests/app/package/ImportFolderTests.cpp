@@ -1,16 +1,16 @@
 // The folders frames of a dynamic HEIC wait in: made with a record of their own, and swept after
 // their owner ended only on the word of that record.
 
-#include "app/package/ImportFolder.h"
 #include "app/WorkingFolderSweep.h"
+#include "app/package/ImportFolder.h"
 
+#include "support/ChildOutput.h"
 #include "support/PackageFolders.h"
 #include "support/TemporaryFolderSetting.h"
 #include "support/TestImageFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tl {
@@ -23,24 +23,11 @@ using testing::entriesOf;
 // it. Empty when the child could not make one.
 fs::path folderOfAnEndedRun()
 {
-    int link[2];
-    if (::pipe(link) != 0) return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return test::outputOfChild([](int output) {
         auto made = ImportFolder::make();
         const std::string path = made ? made.value()->path().string() : std::string();
-        const auto written = ::write(link[1], path.data(), path.size());
-        ::_exit(written == static_cast<ssize_t>(path.size()) ? 0 : 1);
-    }
-    ::close(link[1]);
-    std::string path;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(link[0], buffer, sizeof buffer)) > 0;)
-        path.append(buffer, static_cast<std::size_t>(count));
-    ::close(link[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return path;
+        ::_exit(::write(output, path.data(), path.size()) == static_cast<ssize_t>(path.size()) ? 0 : 1);
+    }).value_or(fs::path());
 }
 
 // The sweep at start removes what ended runs of this program left, proven by their marker and its
