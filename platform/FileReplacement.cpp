@@ -38,15 +38,11 @@ bool isCurrentTemporaryName(std::string_view name)
 // ".STEM.tmp-UUID" with an optional ending, as earlier versions named them.
 bool isEarlierTemporaryName(std::string_view name)
 {
-    constexpr std::string_view mark = hidden_names::temporary;
+    constexpr std::string_view mark = ".tmp-";
     if (!name.starts_with('.')) return false;
     for (auto at = name.find(mark, 1); at != std::string_view::npos; at = name.find(mark, at + 1)) {
-        // The mark, a hyphen, then the UUID.
-        const std::size_t uuid = at + mark.size() + 1;
-        const std::size_t end = uuid + Uuid::textLength;
-        if (name.substr(at + mark.size()).starts_with('-') && isUuidAt(name, uuid)
-            && (end == name.size() || name[end] == '.'))
-            return true;
+        const std::size_t end = at + mark.size() + Uuid::textLength;
+        if (isUuidAt(name, at + mark.size()) && (end == name.size() || name[end] == '.')) return true;
     }
     return false;
 }
