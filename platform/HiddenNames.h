@@ -19,6 +19,8 @@ inline constexpr std::string_view replacementJournal = ".replacing";
 inline constexpr std::string_view replacedAside = ".replaced";
 
 // Fixed names.
+// In a package: locked (flock) by the instance writing it, so a second one says so instead of
+// racing; held (shared) by every instance that has it open; the list of the frame files written.
 inline constexpr std::string_view packageWriteLock = ".tidelumine.lock";
 inline constexpr std::string_view packageOpenLock = ".tidelumine-open.lock";
 inline constexpr std::string_view packageFrameLedger = ".tidelumine-frames";

@@ -52,7 +52,7 @@ bool isEmptiedAside(const fs::directory_entry& entry)
     if (!isHiddenName(entry.path().filename().string(), hidden_names::replacedAside)) return false;
     std::error_code error;
     for (fs::directory_iterator inside(entry.path(), error), end; !error && inside != end; inside.increment(error)) {
-        if (inside->path().filename() != packageLockName) return false;
+        if (inside->path().filename() != hidden_names::packageWriteLock) return false;
     }
     return !error;
 }

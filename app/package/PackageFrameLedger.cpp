@@ -4,6 +4,7 @@
 #include "app/package/PackageOpenLock.h"
 #include "app/package/ProjectPackage.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "platform/Log.h"
 #include "platform/OwnFile.h"
 

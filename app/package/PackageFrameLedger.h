@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/HiddenNames.h"
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,8 +14,6 @@ class PackageOpenLock;
 // it (device, inode, size and change time), so that a save removes only those. A file it does not
 // name (one the user put there, or one written by a version that kept no list) is never removed, nor
 // one made, copied over, edited or touched under the same name since.
-// The name is the hidden names' own; this one stays for the callers that still spell it so.
-inline constexpr std::string_view packageFrameLedgerName = hidden_names::packageFrameLedger;
 
 // Notes the files `written` of `package`'s "images" as this program's. A failure to note them only
 // keeps them for good.

@@ -1,6 +1,7 @@
 #include "app/package/PackageOpenLock.h"
 
 #include "platform/FileLock.h"
+#include "platform/HiddenNames.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/HiddenNames.h"
 #include "platform/OwnFile.h"
 
 #include <filesystem>
@@ -9,10 +8,6 @@
 #include <string_view>
 
 namespace tl {
-
-// Held (shared) on this file by every instance that has the package open. The name is the hidden
-// names' own; this one stays for the callers that still spell it so.
-inline constexpr std::string_view packageOpenLockName = hidden_names::packageOpenLock;
 
 // One instance's shared hold on a package it has open, so that another instance's save leaves the
 // frame files this one's undo history may still bring back. A lock (flock) of its own open file, so

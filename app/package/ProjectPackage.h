@@ -3,7 +3,6 @@
 #include "app/package/ReplacementCalls.h"
 #include "app/state/AppState.h"
 #include "model/Project.h"
-#include "platform/HiddenNames.h"
 #include "platform/Result.h"
 #include "platform/Uuid.h"
 
@@ -28,9 +27,6 @@ struct PackageError {
 
 inline constexpr std::string_view projectRecordName = "project.json";
 inline constexpr std::string_view packageImagesFolderName = "images";
-// Locked (flock) by the instance writing the package, so a second one says so instead of racing.
-// The name is the hidden names' own; this one stays for the callers that still spell it so.
-inline constexpr std::string_view packageLockName = hidden_names::packageWriteLock;
 
 // One frame file a package write brings into "images", under the name the record gives it.
 struct PackageFrame {

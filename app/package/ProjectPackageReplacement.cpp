@@ -5,6 +5,7 @@
 #include "app/package/ProjectPackageErrors.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -57,7 +58,7 @@ BuildMove moveBuildIntoPlace(
         return { fileError(package, error) };
     }
 
-    std::optional<ExclusiveFileLock> oldLock(std::in_place, package / packageLockName);
+    std::optional<ExclusiveFileLock> oldLock(std::in_place, package / hidden_names::packageWriteLock);
     if (oldLock->heldElsewhere()) return { savingElsewhere(package) };
     BuildMove moved { openElsewhere(package) };
     bool swapped = false;

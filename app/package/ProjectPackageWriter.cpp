@@ -7,6 +7,7 @@
 #include "app/package/ReplacementRecovery.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 

@@ -6,6 +6,7 @@
 #include "app/package/ReplacementJournal.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 
@@ -76,13 +77,13 @@ void recover(const Journal& journal, const ReplacementCalls& fileSystem)
         removeFileQuietly(journal.file);
         return;
     }
-    const ExclusiveFileLock writer(holder / packageLockName);
+    const ExclusiveFileLock writer(holder / hidden_names::packageWriteLock);
     if (!writer.held()) return;
 
     if (isThere(journal.build)) {
         // The journal is written once the build is whole, so it is the newest whole package.
         if (isThere(journal.target)) {
-            const ExclusiveFileLock old(journal.target / packageLockName);
+            const ExclusiveFileLock old(journal.target / hidden_names::packageWriteLock);
             // Never onto an aside that is there: it may be the only copy of the old package.
             if (!old.held() || isThere(journal.aside) || fileSystem.rename(journal.target, journal.aside, 0) != 0)
                 return;
@@ -124,7 +125,7 @@ void removeStalePackageBuilds(const fs::path& folder)
         if (isStaleTemporary(*entry) || package_detail::isEmptiedAside(*entry)) stale.push_back(entry->path());
     }
     for (const auto& build : stale) {
-        const ExclusiveFileLock lock(build / packageLockName);
+        const ExclusiveFileLock lock(build / hidden_names::packageWriteLock);
         if (!lock.heldElsewhere()) removeTreeQuietly(build);
     }
 }

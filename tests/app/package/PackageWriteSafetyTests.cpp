@@ -3,6 +3,7 @@
 #include "app/package/ProjectPackageWriter.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "support/ConstrainedDisk.h"
 #include "support/PackageFolders.h"
 #include "support/ProjectFixture.h"
@@ -152,8 +153,9 @@ TEST_F(PackageWriteSafetyTest, ASaveAsReplacesAPackageWholeAndNeverMergesIntoIt)
     writeText(old / "project.json", R"({"version":"1.0","mode":"time","images":[]})");
     save(old);
     EXPECT_EQ(entriesOf(old),
-        (std::vector<std::string> { std::string(packageFrameLedgerName), std::string(packageOpenLockName),
-            std::string(packageLockName), "images", "project.json" }));
+        (std::vector<std::string> { std::string(hidden_names::packageFrameLedger),
+            std::string(hidden_names::packageOpenLock), std::string(hidden_names::packageWriteLock), "images",
+            "project.json" }));
     EXPECT_EQ(entriesOf(old / "images"), std::vector<std::string> { "a.png" });
     EXPECT_EQ(entriesOf(temp.path()), (std::vector<std::string> { "Old.vorrind", "sources" }));
 
@@ -277,7 +279,7 @@ TEST_F(PackageWriteSafetyTest, TwoInstancesSavingOnePackageTakeTurnsInsteadOfRac
     // While another instance holds the package, saving there or replacing it says so and changes nothing.
     const auto record = readText(package / "project.json");
     {
-        const ExclusiveFileLock otherInstance(package / packageLockName);
+        const ExclusiveFileLock otherInstance(package / hidden_names::packageWriteLock);
         ASSERT_TRUE(otherInstance.held());
         state.isDirty = true;
         EXPECT_EQ(expectSaveFailed(package),

@@ -6,6 +6,7 @@
 #include "app/package/PackageOpenLock.h"
 #include "app/package/ProjectPackage.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "support/PlantedFiles.h"
 #include "support/ProjectFixture.h"
 
@@ -54,7 +55,7 @@ protected:
 
 TEST_P(PlantedPackageFileTest, APlantedOpenLockRefusesTheOpenWithItsName)
 {
-    const fs::path lock = package / packageOpenLockName;
+    const fs::path lock = package / hidden_names::packageOpenLock;
     ASSERT_TRUE(testing::plant(lock, GetParam()));
     // A regular file, however large, is a lock file like any other: it is never read.
     const bool refused = GetParam() != Planted::hugeFile;
@@ -67,7 +68,7 @@ TEST_P(PlantedPackageFileTest, APlantedOpenLockRefusesTheOpenWithItsName)
 // waited on or written through, and the save goes on as where the lock cannot be made.
 TEST_P(PlantedPackageFileTest, APlantedWriteLockNeitherHangsNorStopsTheSave)
 {
-    const fs::path lock = package / packageLockName;
+    const fs::path lock = package / hidden_names::packageWriteLock;
     ASSERT_TRUE(testing::plant(lock, GetParam()));
     const auto planted = fs::symlink_status(lock).type();
     EXPECT_FALSE(openAndSave(false));
@@ -76,7 +77,7 @@ TEST_P(PlantedPackageFileTest, APlantedWriteLockNeitherHangsNorStopsTheSave)
 
 TEST_P(PlantedPackageFileTest, APlantedFrameListIsNotReadAndRemovesNothing)
 {
-    const fs::path ledger = package / packageFrameLedgerName;
+    const fs::path ledger = package / hidden_names::packageFrameLedger;
     ASSERT_TRUE(testing::plant(ledger, GetParam()));
     EXPECT_FALSE(openAndSave(false));
     EXPECT_TRUE(logs.anyStartsWith("The frame list was not read, so no frame file is removed: “" + ledger.string()));

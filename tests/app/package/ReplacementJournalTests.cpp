@@ -1,6 +1,7 @@
 #include "app/package/ReplacementRecovery.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplacement.h"
+#include "platform/HiddenNames.h"
 #include "support/PackageFolders.h"
 #include "support/ProjectFixture.h"
 
@@ -183,7 +184,8 @@ TEST_F(ReplacementJournalTest, AReplacementStillLockedIsLeftUntilItsWriterLetsGo
     leaveReplacementHalfway();
     const auto left = entriesOf(parent);
     {
-        const ExclusiveFileLock writer(parent / leftoversIn(parent, ".tmp.vorrind").at(0) / packageLockName);
+        const ExclusiveFileLock writer(
+            parent / leftoversIn(parent, ".tmp.vorrind").at(0) / hidden_names::packageWriteLock);
         ASSERT_TRUE(writer.held());
         EXPECT_FALSE(readPackage(package).ok());
         EXPECT_EQ(entriesOf(parent), left);
@@ -215,7 +217,7 @@ TEST_F(ReplacementJournalTest, TheSweepRemovesOnlyOldUnlockedBuildsNoJournalAwai
     fs::create_directory_symlink(parent / "Photos", parent / linkedBuild);
     {
         // Locked first: making its lock file touches the build.
-        const ExclusiveFileLock stillBuilding(parent / lockedLongAgo / packageLockName);
+        const ExclusiveFileLock stillBuilding(parent / lockedLongAgo / hidden_names::packageWriteLock);
         const auto longAgo = fs::file_time_type::clock::now() - staleTemporaryAge - std::chrono::seconds(1);
         for (const auto& name : entriesOf(parent))
             if (name != young) fs::last_write_time(parent / name, longAgo);
