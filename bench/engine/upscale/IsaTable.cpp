@@ -151,7 +151,9 @@ void printHalfAgainstFull(const fs::path& model, UpscaleWorker& halfPrecision, c
     for (std::size_t index = 0; index < half.size(); ++index) {
         for (const int y : UpscaleTiles::originsAlong(half[index].rows / upscaleFactor)) {
             for (const int x : UpscaleTiles::originsAlong(half[index].cols / upscaleFactor)) {
-                const cv::Rect tile = cv::Rect(x * 4, y * 4, 2048, 2048) & cv::Rect({}, half[index].size());
+                constexpr int upscaledTile = UpscaleTiles::size * upscaleFactor;
+                const cv::Rect tile = cv::Rect(x * upscaleFactor, y * upscaleFactor, upscaledTile, upscaledTile)
+                    & cv::Rect({}, half[index].size());
                 worst = std::min(worst, psnr(half[index](tile), full[index](tile)));
                 ++tiles;
             }
